@@ -1,0 +1,350 @@
+#include "vexorlib/session/wnd_main.h"
+
+#include <QLoggingCategory>
+#include <algorithm>
+#include <cstring>
+
+#include "platform/core/event_wait.h"
+
+Q_LOGGING_CATEGORY(lcSession, "vexor.session")
+
+namespace vexor {
+
+using platform::LPARAM;
+using platform::LRESULT;
+using platform::UINT;
+using platform::WPARAM;
+
+namespace {
+constexpr std::size_t kBlockCopySize = 65536;
+constexpr std::size_t kConsoleTextSize = 8192;
+constexpr std::int32_t kAreaAbsent = 16;
+constexpr std::int32_t kAppAreaEmpty = 20;
+
+std::optional<std::int32_t> FirstInt(const FrameView& reply) {
+    const auto param = reply.Parameter(0);
+    return param ? param->AsInt32() : std::nullopt;
+}
+}  // namespace
+
+CWndMain::CWndMain() { SendMessage(platform::WM_CREATE); }
+
+CWndMain::~CWndMain() { SendMessage(platform::WM_DESTROY); }
+
+LRESULT CWndMain::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+        case platform::WM_CREATE:
+            OnCreate();
+            return 0;
+        case platform::WM_DESTROY:
+            OnDestroy();
+            return 0;
+        case platform::WM_TIMER:
+            OnTimer(wParam);
+            return 0;
+        case WM_TRANSPORT_STATUS:
+            OnTransportStatus(static_cast<int>(wParam), static_cast<int>(lParam));
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+void CWndMain::OnCreate() {
+    transfer_.assign(kTransferInitial, 0);
+    credentialCopy_.assign(kBlockCopySize, 0);
+    certificateCopy_.assign(kBlockCopySize, 0);
+    consoleText_.assign(kConsoleTextSize, 0);
+    Reset();
+    awaitingReply_ = false;
+    lastError_ = 0;
+    timeLimitMs_ = kDefaultTimeLimitMs;
+}
+
+void CWndMain::OnDestroy() {
+    connectType_ = CONNECT_NONE;
+    KillTimer(kTimerProbe);
+    KillTimer(kTimerIdentify);
+    KillTimer(kTimerScanState);
+    transfer_ = {};
+    credentialCopy_ = {};
+    certificateCopy_ = {};
+    consoleText_ = {};
+}
+
+void CWndMain::Reset() {
+    std::fill(transfer_.begin(), transfer_.end(), 0);
+    std::fill(credentialCopy_.begin(), credentialCopy_.end(), 0);
+    std::fill(certificateCopy_.begin(), certificateCopy_.end(), 0);
+    assembler_.Reset();
+    requestText_.fill(0);
+    sequence_.Reset();
+    ready_ = false;
+    bootloaderMode_ = false;
+    transferLength_ = 0;
+    bytesSent_ = 0;
+    bootloaderState_ = 0;
+    credentialLength_ = 0;
+    certificateLength_ = 0;
+    loginRequired_ = false;
+}
+
+bool CWndMain::IsTransportUp() const {
+    if (sendHook_) return connectType_ != CONNECT_NONE;
+    return false;
+}
+
+void CWndMain::Disconnect() {
+    KillTimer(kTimerIdentify);
+    connectType_ = CONNECT_NONE;
+}
+
+void CWndMain::OnTimer(std::uintptr_t id) {
+    switch (id) {
+        case kTimerIdentify:
+            KillTimer(kTimerIdentify);
+            if (!RunIdentify()) Disconnect();
+            break;
+        case kTimerProbe:
+            if (!probing_) KillTimer(kTimerProbe);
+            break;
+        case kTimerScanState:
+            KillTimer(kTimerScanState);
+            break;
+        default:
+            break;
+    }
+}
+
+bool CWndMain::RunIdentify() { return true; }
+
+void CWndMain::OnTransportStatus(int code, int stage) {
+    switch (code) {
+        case DEVSTAT_USB_READY:  // the USB port is open: start probing
+            probing_ = true;
+            Reset();
+            SetTimer(kTimerProbe, 100);
+            return;
+        case DEVSTAT_WS_READY:
+        case DEVSTAT_WSS_READY:
+            if (stage == kStageUpgraded) {
+                Reset();
+                SetTimer(kTimerIdentify, 10);
+                return;
+            }
+            if (stage == kStageTransportUp) return;
+            break;
+        default:
+            break;
+    }
+    ReportStatus(code);
+}
+
+void CWndMain::ReportStatus(int code) {
+    if (callbacks_.deviceStatus) callbacks_.deviceStatus(code);
+}
+
+void CWndMain::SetSendHook(SendHook hook, FrameAssembler::Mode receiveMode) {
+    sendHook_ = std::move(hook);
+    assembler_.SetMode(receiveMode);
+    assembler_.Reset();
+}
+
+int CWndMain::Send(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) return 0;
+    if (sendHook_) return connectType_ != CONNECT_NONE ? sendHook_(bytes) : 0;
+    return 0;
+}
+
+void CWndMain::Receive(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) return;
+    assembler_.Feed(bytes, [this](std::span<const std::uint8_t> frame) { Dispatch(frame); });
+}
+
+bool CWndMain::Request(CommandKey key, std::initializer_list<std::span<const std::uint8_t>> frames,
+                       std::uint32_t limitMs) {
+    pending_ = key;
+    awaitingReply_ = true;
+    lastError_ = 0;
+    for (const auto& frame : frames) {
+        if (Send(frame) <= 0) {
+            awaitingReply_ = false;
+            transferMode_ = Transfer::None;
+            lastError_ = LIBERR_SEND;
+            return false;
+        }
+    }
+    if (!platform::WaitWhile([this] { return awaitingReply_; }, limitMs)) {
+        // A reply that turns up later finds no request and is dropped.
+        awaitingReply_ = false;
+        transferMode_ = Transfer::None;
+        lastError_ = LIBERR_TIMEOUT;
+        qCDebug(lcSession) << "no reply to" << key.group << key.sub << key.sub2 << "within"
+                           << limitMs << "ms";
+        return false;
+    }
+    return lastError_ == 0;
+}
+
+void CWndMain::EndWait(int error) {
+    if (error != 0) lastError_ = error;
+    awaitingReply_ = false;
+    transferMode_ = Transfer::None;
+}
+
+bool CWndMain::EnsureTransferCapacity(std::uint32_t size) {
+    if (size > kTransferCap) return false;
+    if (size > transfer_.size()) transfer_.assign(size, 0);
+    return true;
+}
+
+bool CWndMain::AreaRead(std::uint8_t sub, std::uint8_t sub2) {
+    std::fill(transfer_.begin(), transfer_.end(), 0);
+    transferLength_ = 0;
+    transferMode_ = Transfer::Read;
+    const CommandKey key{3, sub, sub2};
+    const auto command = BuildCommand(sequence_, key);
+    const auto window = BuildWindowRequest(sequence_, kAreaWindow);
+    return Request(key, {command, window}, timeLimitMs_);
+}
+
+bool CWndMain::AreaWrite(CommandKey key, std::span<const std::uint8_t> data) {
+    const int sizeError = key.sub == 1 ? LIBERR_TRANSFER : LIBERR_SEND;
+    if (data.size() > transfer_.size()) {
+        lastError_ = sizeError;
+        return false;
+    }
+    std::fill(transfer_.begin(), transfer_.end(), 0);
+    std::copy(data.begin(), data.end(), transfer_.begin());
+    transferLength_ = static_cast<std::uint32_t>(data.size());
+    bytesSent_ = 0;
+    transferMode_ = Transfer::Write;
+    // The certificate area announces its total; the others learn it from the data.
+    const auto command = key == CommandKey{4, 2, 4}
+                             ? BuildCommandInt(sequence_, key, static_cast<std::int32_t>(transferLength_))
+                             : BuildCommand(sequence_, key);
+    return Request(key, {command}, timeLimitMs_);
+}
+
+// ---- dispatch ----
+
+void CWndMain::Dispatch(std::span<const std::uint8_t> bytes) {
+    const FrameView frame(bytes);
+    switch (frame.type()) {
+        case FrameType::Command:
+            if (frame.IsCommand()) DispatchReply(frame);
+            break;
+        case FrameType::Data:
+            DispatchData(frame);
+            break;
+        case FrameType::Output:
+            if (callbacks_.output) callbacks_.output(frame.Text().c_str());
+            break;
+        case FrameType::FirmwareLog:
+            if (callbacks_.firmwareLog) callbacks_.firmwareLog(frame.Text().c_str());
+            break;
+        default:
+            break;
+    }
+}
+
+bool CWndMain::Answers(CommandKey reply) const {
+    if (!awaitingReply_ || reply.group != pending_.group || reply.sub != pending_.sub) return false;
+    if (reply.sub2 == pending_.sub2) return true;
+    // Output switches answer with either sub2; a reboot may be answered as 5/2/6; text commands
+    // echo no sub2 of their request.
+    const auto isSwitch = [](std::uint8_t s) { return s == 2 || s == 3; };
+    if (reply.group == 2 && reply.sub == 1) return isSwitch(reply.sub2) && isSwitch(pending_.sub2);
+    if (reply.group == 5 && reply.sub == 2) return reply.sub2 == 6 && pending_.sub2 == 2;
+    return reply.group == 5 && (reply.sub == 3 || reply.sub == 7);
+}
+
+void CWndMain::DispatchReply(const FrameView& reply) {
+    const CommandKey key = reply.key();
+    if (!Answers(key)) {
+        qCDebug(lcSession) << "dropped reply" << key.group << key.sub << key.sub2
+                           << "that answers no outstanding request";
+        return;
+    }
+    for (const auto& entry : CommandTable()) {
+        if (entry.key.group == key.group && entry.key.sub == key.sub &&
+            (entry.anySub2 || entry.key.sub2 == key.sub2)) {
+            (this->*entry.handler)(reply);
+            return;
+        }
+    }
+    // Not in the table: the request ends by its time limit.
+}
+
+void CWndMain::DispatchData(const FrameView& frame) {
+    if (frame.IsWindowRequest()) {
+        const std::uint16_t window = frame.DataCount();
+        if (window == 0 || transferMode_ != Transfer::Write || !awaitingReply_) return;
+        const std::uint32_t count = std::min<std::uint32_t>(
+            {window, transferLength_ - bytesSent_, kAreaWindow});
+        const auto data = BuildDataFrame(
+            sequence_, std::span<const std::uint8_t>(transfer_.data() + bytesSent_, count));
+        if (Send(data) <= 0) return;
+        bytesSent_ += count;
+        if (callbacks_.progress) callbacks_.progress(static_cast<int>(bytesSent_));
+        return;
+    }
+    const auto data = frame.Data();
+    if (!data || data->empty() || transferMode_ != Transfer::Read || !awaitingReply_) return;
+    // Data past the buffer's end is neither stored nor counted; the final total then disagrees.
+    if (data->size() <= transfer_.size() - transferLength_) {
+        std::copy(data->begin(), data->end(), transfer_.begin() + transferLength_);
+        transferLength_ += static_cast<std::uint32_t>(data->size());
+    }
+    Send(BuildWindowRequest(sequence_, kAreaWindow));
+}
+
+const std::vector<CWndMain::CommandEntry>& CWndMain::CommandTable() {
+    static const std::vector<CommandEntry> table = {
+        {{2, 1, 2}, false, &CWndMain::OnAck},
+        {{2, 1, 3}, false, &CWndMain::OnAck},
+        {{2, 2, 1}, false, &CWndMain::OnAck},
+        {{3, 1, 2}, false, &CWndMain::OnAreaReadFinal},
+        {{3, 2, 1}, false, &CWndMain::OnAreaReadFinal},
+        {{3, 2, 2}, false, &CWndMain::OnAreaReadFinal},
+        {{3, 2, 4}, false, &CWndMain::OnAreaReadFinal},
+        {{3, 2, 6}, false, &CWndMain::OnAreaReadFinal},
+        {{3, 3, 0}, false, &CWndMain::OnAreaReadFinal},
+        {{4, 1, 0}, false, &CWndMain::OnAreaWriteFinal},
+        {{4, 2, 1}, false, &CWndMain::OnAreaWriteFinal},
+        {{4, 2, 2}, false, &CWndMain::OnAreaWriteFinal},
+        {{4, 2, 4}, false, &CWndMain::OnAreaWriteFinal},
+        {{5, 2, 2}, false, &CWndMain::OnAck},
+        {{5, 2, 6}, false, &CWndMain::OnAck},
+    };
+    return table;
+}
+
+void CWndMain::OnAck(const FrameView&) { EndWait(0); }
+
+void CWndMain::OnAreaReadFinal(const FrameView& reply) {
+    const auto total = FirstInt(reply);
+    if (!total) return EndWait(0);
+    const CommandKey key = reply.key();
+    const bool matches = static_cast<std::uint32_t>(*total) == transferLength_;
+    if (key.sub == 2 && key.sub2 == 6) {
+        // The application block's reply is only checked when flagged with a real total.
+        const bool checked = reply.HasErrorFlag() && *total != kAreaAbsent && *total != kAppAreaEmpty;
+        return EndWait(checked && !matches ? LIBERR_LENGTH : 0);
+    }
+    if (key.sub == 2) {
+        if (reply.HasErrorFlag() && *total == kAreaAbsent) return EndWait(0);  // area absent
+        return EndWait(matches ? 0 : LIBERR_LENGTH);
+    }
+    // Device and package information: decoded by identify when complete, never an error.
+    return EndWait(0);
+}
+
+void CWndMain::OnAreaWriteFinal(const FrameView& reply) {
+    const auto total = FirstInt(reply);
+    if (!total) return EndWait(0);
+    const bool matches = static_cast<std::uint32_t>(*total) == transferLength_;
+    EndWait(matches ? 0 : (reply.key().sub == 1 ? LIBERR_TRANSFER : LIBERR_SEND));
+}
+
+}  // namespace vexor

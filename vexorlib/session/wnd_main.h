@@ -1,0 +1,149 @@
+#pragma once
+// The device session: one per process, living on the thread that first called an export. It
+// receives its transports' data and status as messages, runs the request/reply protocol with the
+// device and keeps what identify learnt about it.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/core/message_window.h"
+#include "vexorlib.h"
+#include "vexorlib/frames/frame_assembler.h"
+#include "vexorlib/frames/frame_builder.h"
+#include "vexorlib/frames/frame_reader.h"
+#include "vexorlib/session/session_messages.h"
+
+namespace vexor {
+
+class CWndMain : public platform::MessageWindow {
+    Q_OBJECT
+public:
+    // The transfer buffer starts at this size and grows, when the device reports a larger
+    // buffer, up to the cap; nothing larger is ever allocated.
+    static constexpr std::uint32_t kTransferInitial = 1u << 20;
+    static constexpr std::uint32_t kTransferCap = 16u << 20;
+    static constexpr std::size_t kRequestTextSize = 256;
+
+    CWndMain();
+    ~CWndMain() override;
+
+    // Session state.
+    int connectType() const { return connectType_; }
+    void setConnectType(int type) { connectType_ = type; }
+    bool ready() const { return ready_; }
+    int lastError() const { return lastError_; }
+    std::uint32_t timeLimit() const { return timeLimitMs_; }
+    bool IsTransportUp() const;
+
+    // Callbacks registered by the program.
+    struct Callbacks {
+        DeviceStatusCallback deviceStatus = nullptr;
+        LoginCallback login = nullptr;
+        OutputCallback output = nullptr;
+        FirmwareLogCallback firmwareLog = nullptr;
+        ConsoleCallback console = nullptr;
+        ProgressCallback progress = nullptr;
+    };
+    Callbacks& callbacks() { return callbacks_; }
+
+    void Reset();
+    void Disconnect();
+
+    // Sends raw frame bytes over the current transport; the bytes written, 0 when nothing was.
+    int Send(std::span<const std::uint8_t> bytes);
+    // Bytes received from the current transport. WebSocket payloads keep their message
+    // boundaries; serial reads are a byte stream.
+    void Receive(std::span<const std::uint8_t> bytes);
+
+    // One synchronous request: sends the frames, then dispatches events until the reply to `key`
+    // arrives or the limit passes. True when the reply came and its handler found no error.
+    bool Request(CommandKey key, std::initializer_list<std::span<const std::uint8_t>> frames,
+                 std::uint32_t limitMs);
+    bool Request(CommandKey key, std::span<const std::uint8_t> frame) {
+        return Request(key, {frame}, timeLimitMs_);
+    }
+    SequenceCounters& sequence() { return sequence_; }
+
+    // Whole areas in and out (group 3 reads, group 4 writes).
+    bool AreaRead(std::uint8_t sub, std::uint8_t sub2);
+    bool AreaWrite(CommandKey key, std::span<const std::uint8_t> data);
+    std::span<const std::uint8_t> transferData() const {
+        return {transfer_.data(), transferLength_};
+    }
+    std::uint32_t transferCapacity() const { return static_cast<std::uint32_t>(transfer_.size()); }
+    // Grows the transfer buffer to `size` bytes; false beyond the cap.
+    bool EnsureTransferCapacity(std::uint32_t size);
+
+    // Tests stand in for a transport here: frames sent go to the hook, and received bytes come in
+    // through Receive().
+    using SendHook = std::function<int(std::span<const std::uint8_t>)>;
+    void SetSendHook(SendHook hook, FrameAssembler::Mode receiveMode);
+
+protected:
+    platform::LRESULT WindowProc(platform::UINT msg, platform::WPARAM wParam,
+                                 platform::LPARAM lParam) override;
+
+private:
+    void OnCreate();
+    void OnDestroy();
+    void OnTimer(std::uintptr_t id);
+    void OnTransportStatus(int code, int stage);
+    void ReportStatus(int code);
+
+    void Dispatch(std::span<const std::uint8_t> frame);
+    void DispatchReply(const FrameView& reply);
+    void DispatchData(const FrameView& frame);
+    bool Answers(CommandKey reply) const;
+    void EndWait(int error);
+
+    // Reply handlers of the command table.
+    void OnAck(const FrameView& reply);
+    void OnAreaReadFinal(const FrameView& reply);
+    void OnAreaWriteFinal(const FrameView& reply);
+    struct CommandEntry {
+        CommandKey key;
+        bool anySub2;  // text command replies carry no sub2 of their request
+        void (CWndMain::*handler)(const FrameView&);
+    };
+    static const std::vector<CommandEntry>& CommandTable();
+
+    // Identify runs on timer 2 once a transport is up; the exchange itself lives with login.
+    bool RunIdentify();
+
+    // Session state.
+    int connectType_ = CONNECT_NONE;
+    bool ready_ = false;
+    bool probing_ = false;
+    bool bootloaderMode_ = false;
+    bool awaitingReply_ = false;
+    int lastError_ = 0;
+    std::uint32_t timeLimitMs_ = kDefaultTimeLimitMs;
+    bool loginRequired_ = false;
+    int bootloaderState_ = 0;
+    Callbacks callbacks_;
+
+    // Outstanding request.
+    CommandKey pending_{};
+    enum class Transfer { None, Read, Write } transferMode_ = Transfer::None;
+
+    // Buffers and transfer bookkeeping.
+    std::vector<std::uint8_t> transfer_;
+    std::uint32_t transferLength_ = 0;
+    std::uint32_t bytesSent_ = 0;
+    FrameAssembler assembler_{FrameAssembler::Mode::Messages};
+    std::array<char, kRequestTextSize> requestText_{};
+    SequenceCounters sequence_;
+    std::vector<std::uint8_t> credentialCopy_;
+    std::uint32_t credentialLength_ = 0;
+    std::vector<std::uint8_t> certificateCopy_;
+    std::uint32_t certificateLength_ = 0;
+    std::vector<char> consoleText_;
+
+    SendHook sendHook_;
+};
+
+}  // namespace vexor
