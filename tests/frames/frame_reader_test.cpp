@@ -9,7 +9,6 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 TEST(FrameReader, ReadsTypedParameters) {
-    SequenceCounters seq;
     const std::uint8_t mac[6] = {1, 2, 3, 4, 5, 6};
     const Bytes frame = std::move(CommandFrameWriter(3, {1, 2, 4})
                                       .Binary(mac)
