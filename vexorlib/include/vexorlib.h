@@ -95,6 +95,11 @@ VEXORLIB_API int GetBetaVersion(void);
 VEXORLIB_API int GetConnectType(void);
 VEXORLIB_API int32_t IsConnected(void);
 
+/* WebSocket transports. The outcome of a connect arrives as device-status codes. */
+VEXORLIB_API int ConnectWS(const char* host, const char* path, int port);
+VEXORLIB_API void DisconnectWS(void);
+VEXORLIB_API uint8_t IsConnectedWS(void);
+
 /* Callbacks. */
 VEXORLIB_API void CallbackDeviceStatus(DeviceStatusCallback callback);
 VEXORLIB_API void CallbackLogin(LoginCallback callback);

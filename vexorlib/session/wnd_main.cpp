@@ -45,12 +45,18 @@ LRESULT CWndMain::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_TRANSPORT_STATUS:
             OnTransportStatus(static_cast<int>(wParam), static_cast<int>(lParam));
             return 0;
+        case WM_WEBSOCKET_DATA:
+            if (lParam > 0) {
+                Receive({reinterpret_cast<const std::uint8_t*>(wParam), static_cast<std::size_t>(lParam)});
+            }
+            return 0;
         default:
             return 0;
     }
 }
 
 void CWndMain::OnCreate() {
+    ws_ = std::make_unique<CSocketWS>(this);
     transfer_.assign(kTransferInitial, 0);
     credentialCopy_.assign(kBlockCopySize, 0);
     certificateCopy_.assign(kBlockCopySize, 0);
@@ -66,6 +72,7 @@ void CWndMain::OnDestroy() {
     KillTimer(kTimerProbe);
     KillTimer(kTimerIdentify);
     KillTimer(kTimerScanState);
+    ws_.reset();
     transfer_ = {};
     credentialCopy_ = {};
     certificateCopy_ = {};
@@ -91,12 +98,32 @@ void CWndMain::Reset() {
 
 bool CWndMain::IsTransportUp() const {
     if (sendHook_) return connectType_ != CONNECT_NONE;
-    return false;
+    switch (connectType_) {
+        case CONNECT_WS:
+            return ws_->connected();
+        default:
+            return false;
+    }
 }
 
 void CWndMain::Disconnect() {
     KillTimer(kTimerIdentify);
+    switch (connectType_) {
+        case CONNECT_WS:
+            ws_->CloseSocket();
+            break;
+        default:
+            break;
+    }
     connectType_ = CONNECT_NONE;
+}
+
+int CWndMain::ConnectWS(const std::string& host, const std::string& path, int port) {
+    if (connectType_ != CONNECT_NONE) return connectType_;
+    connectType_ = CONNECT_WS;
+    assembler_.SetMode(FrameAssembler::Mode::Messages);
+    ws_->StartConnect(host, path, port);
+    return 0;
 }
 
 void CWndMain::OnTimer(std::uintptr_t id) {
@@ -132,7 +159,10 @@ void CWndMain::OnTransportStatus(int code, int stage) {
                 SetTimer(kTimerIdentify, 10);
                 return;
             }
-            if (stage == kStageTransportUp) return;
+            if (stage == kStageTransportUp) {
+                if (code == DEVSTAT_WS_READY) ws_->SendOpeningRequest();
+                return;
+            }
             break;
         default:
             break;
@@ -153,7 +183,12 @@ void CWndMain::SetSendHook(SendHook hook, FrameAssembler::Mode receiveMode) {
 int CWndMain::Send(std::span<const std::uint8_t> bytes) {
     if (bytes.empty()) return 0;
     if (sendHook_) return connectType_ != CONNECT_NONE ? sendHook_(bytes) : 0;
-    return 0;
+    switch (connectType_) {
+        case CONNECT_WS:
+            return ws_->connected() ? ws_->SendFrame(bytes) : 0;
+        default:
+            return 0;
+    }
 }
 
 void CWndMain::Receive(std::span<const std::uint8_t> bytes) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "vexorlib/frames/frame_builder.h"
 #include "vexorlib/frames/frame_reader.h"
 #include "vexorlib/session/session_messages.h"
+#include "vexorlib/websocket/socket_ws.h"
 
 namespace vexor {
 
@@ -52,6 +54,12 @@ public:
 
     void Reset();
     void Disconnect();
+
+    // Transports.
+    CSocketWS& socketWS() { return *ws_; }
+    const CSocketWS& socketWS() const { return *ws_; }
+    // Starts a WebSocket connection; the outcome arrives as device-status codes.
+    int ConnectWS(const std::string& host, const std::string& path, int port);
 
     // Sends raw frame bytes over the current transport; the bytes written, 0 when nothing was.
     int Send(std::span<const std::uint8_t> bytes);
@@ -144,6 +152,7 @@ private:
     std::vector<char> consoleText_;
 
     SendHook sendHook_;
+    std::unique_ptr<CSocketWS> ws_;
 };
 
 }  // namespace vexor

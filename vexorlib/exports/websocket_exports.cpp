@@ -1,0 +1,27 @@
+#include "vexorlib.h"
+#include "vexorlib/session/session_access.h"
+#include "vexorlib/session/wnd_main.h"
+
+using vexor::Session;
+
+extern "C" {
+
+VEXORLIB_API int ConnectWS(const char* host, const char* path, int port) {
+    auto* s = Session();
+    if (s == nullptr || host == nullptr) return -1;
+    return s->ConnectWS(host, path ? path : "", port);
+}
+
+VEXORLIB_API void DisconnectWS(void) {
+    if (auto* s = Session()) {
+        s->socketWS().CloseSocket();
+        s->setConnectType(CONNECT_NONE);
+    }
+}
+
+VEXORLIB_API uint8_t IsConnectedWS(void) {
+    const auto* s = Session();
+    return s && s->socketWS().connected() ? 1 : 0;
+}
+
+}  // extern "C"
