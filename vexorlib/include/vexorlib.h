@@ -76,6 +76,47 @@ enum {
     CHANGE_FIRMWARE_FAILED = 3
 };
 
+/* One entry of the device's user table, as the device sends it (40 bytes). */
+typedef struct UserInfo {
+    uint8_t reserved0;
+    uint8_t flags;        /* USERINFO_LOGGED_IN marks the user who is logged in */
+    uint8_t reserved2[2];
+    uint32_t word;        /* little-endian; the top bit locks the search options */
+    char name[32];        /* NUL-padded */
+} UserInfo;
+#define USERINFO_LOGGED_IN 0x02
+
+/* One access point of the last WLAN scan (40 bytes). */
+typedef struct ScanItemInfo {
+    uint8_t channel;
+    uint8_t flags; /* bits 0-2: the security kind */
+    char ssid[32]; /* at most 31 bytes, zero-filled */
+    uint8_t reserved[2];
+    int32_t signal;
+} ScanItemInfo;
+
+/* What a new certificate is made of; empty texts leave their entry or extension out.
+ * Extension texts are in OpenSSL's configuration syntax for that extension. */
+typedef struct CertRequest {
+    int32_t version; /* X.509 version field value: 0 makes a version 1 certificate */
+    int32_t days;    /* validity from now */
+    uint8_t serial[8]; /* big-endian; all zero: the library chooses one */
+    char C[4];
+    char ST[64];
+    char L[64];
+    char O[64];
+    char OU[64];
+    char CN[64];
+    char emailAddress[160];
+    char subjectKeyIdentifier[64];
+    char basicConstraints[64];
+    char keyUsage[64];
+    char authorityKeyIdentifier[64];
+    char extendedKeyUsage[64];
+    char subjectAltName[128];
+    char certificatePolicies[64];
+} CertRequest;
+
 /* Callbacks: plain function pointers, called on the session's thread. The library never frees
  * or keeps what they point to. */
 typedef void (*DeviceStatusCallback)(int code);
