@@ -228,7 +228,8 @@ void Device::FinishWrite() {
         return;
     }
     const size_t total = done.data.size();
-    written_[{done.sub, done.sub2}] = std::move(done.data);
+    const Bytes& stored = written_[{done.sub, done.sub2}] = std::move(done.data);
+    if (on_written) on_written(done.sub, done.sub2, stored);
     SendFinal(kAreaWriteGroup, done.sub, done.sub2, total, false);
 }
 

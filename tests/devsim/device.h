@@ -61,6 +61,8 @@ class Device {
     // Outgoing messages (one call is one transport message) and the close fault.
     std::function<void(Bytes)>& send() { return outbox_.send; }
     std::function<void()>& close() { return outbox_.close; }
+    // Called when an area write has been taken whole, before its final reply leaves.
+    std::function<void(uint8_t sub, uint8_t sub2, const Bytes& bytes)> on_written;
     Faults faults;
 
     // Bytes from the host, split or joined in any way.
