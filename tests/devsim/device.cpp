@@ -29,12 +29,12 @@ void Device::Receive(const uint8_t* p, size_t n) {
     }
     deferred_input_.clear();
     in_receive_ = false;
-    outbox_.Flush(now_ms_, faults);
+    outbox_.Flush(now_ms_, faults, send, close);
 }
 
 void Device::AdvanceTo(uint64_t now_ms) {
     now_ms_ = std::max(now_ms_, now_ms);
-    outbox_.Release(now_ms_);
+    outbox_.Release(now_ms_, send, close);
 }
 
 void Device::SetArea(uint8_t sub, uint8_t sub2, Bytes bytes) {
@@ -61,7 +61,7 @@ void Device::SendText(FrameType type, std::string_view text) {
     Bytes body(4 + length + 1, 0);
     std::copy_n(text.begin(), length, body.begin() + 4);
     SendFrame(type, body);
-    if (!in_receive_) outbox_.Flush(now_ms_, faults);
+    if (!in_receive_) outbox_.Flush(now_ms_, faults, send, close);
 }
 
 void Device::Reset() {
@@ -236,6 +236,7 @@ void Device::FinishWrite() {
 void Device::SendReply(uint8_t group, uint8_t sub, uint8_t sub2, const Reply& reply) {
     Bytes params;
     for (const Param& p : reply.params) AppendParam(params, p);
+    if (params.size() > kMaxFrameBody - 4) return;  // a handler's reply no frame can hold
     Bytes body;
     body.push_back(static_cast<uint8_t>((group & 0x0F) | (reply.error ? kReplyErrorFlag : 0)));
     body.push_back(static_cast<uint8_t>(((sub & 0x0F) << 4) | (sub2 & 0x0F)));

@@ -58,9 +58,10 @@ class Device {
 
     Device();
 
-    // Outgoing messages (one call is one transport message) and the close fault.
-    std::function<void(Bytes)>& send() { return outbox_.send; }
-    std::function<void()>& close() { return outbox_.close; }
+    // Outgoing messages: one call is one transport message.
+    std::function<void(Bytes)> send;
+    // The close fault: the harness drops the connection.
+    std::function<void()> close;
     // Called when an area write has been taken whole, before its final reply leaves.
     std::function<void(uint8_t sub, uint8_t sub2, const Bytes& bytes)> on_written;
     Faults faults;

@@ -72,8 +72,8 @@ struct Harness {
     int closes = 0;
 
     Harness() {
-        dev.send() = [this](Bytes b) { messages.push_back(std::move(b)); };
-        dev.close() = [this] { ++closes; };
+        dev.send = [this](Bytes b) { messages.push_back(std::move(b)); };
+        dev.close = [this] { ++closes; };
     }
     void Feed(const Bytes& b) { dev.Receive(b); }
     Bytes Stream() const {
@@ -482,7 +482,7 @@ TEST(DevsimHandlers, AHostAnsweringFromInsideSendGetsOrderedReplies) {
     const Bytes block = Pattern(20000);
     size_t at = 0;
     std::vector<Bytes> frames;
-    h.dev.send() = [&](Bytes m) {
+    h.dev.send = [&](Bytes m) {
         frames.push_back(m);
         if (m.size() == 8 && m[4] == 0x40) {
             const size_t n = std::min<size_t>(8192, block.size() - at);
@@ -617,7 +617,7 @@ TEST(DevsimFaults, CloseMidReadAfterTheQueuedFrames) {
     h.dev.faults.delay_ms = 5;
     h.dev.SetArea(2, 1, Pattern(9000));
     int frames_at_close = -1;
-    h.dev.close() = [&] { frames_at_close = static_cast<int>(h.messages.size()); };
+    h.dev.close = [&] { frames_at_close = static_cast<int>(h.messages.size()); };
     h.Feed(Concat({HostCommand(3, 2, 1), HostWindow()}));
     h.Feed(HostWindow());
     EXPECT_TRUE(h.dev.closed());

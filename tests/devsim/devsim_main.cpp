@@ -74,13 +74,13 @@ int Run(const devsim::Options& options) {
         return 1;
     }
     bool closed_by_fault = false;
-    device.send() = [&](devsim::Bytes message) {
+    device.send = [&](devsim::Bytes message) {
         if (!port.WriteAll(message.data(), message.size(), kWriteTimeoutMs)) {
             std::cerr << "vexor-devsim: the host does not read; " << message.size()
                       << " bytes dropped\n";
         }
     };
-    device.close() = [&] { closed_by_fault = true; };
+    device.close = [&] { closed_by_fault = true; };
     device.on_written = [](uint8_t sub, uint8_t sub2, const devsim::Bytes& bytes) {
         std::cerr << "vexor-devsim: area write 4/" << int{sub} << "/" << int{sub2} << ": "
                   << bytes.size() << " bytes\n";

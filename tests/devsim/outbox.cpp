@@ -16,7 +16,8 @@ void Outbox::AddClose() {
     close_gathered_ = true;
 }
 
-void Outbox::Flush(uint64_t now_ms, const Faults& faults) {
+void Outbox::Flush(uint64_t now_ms, const Faults& faults, const SendFn& send,
+                   const CloseFn& close) {
     const uint64_t due = now_ms + faults.delay_ms;
     const size_t per_message = std::max<uint32_t>(faults.coalesce, 1);
     for (size_t i = 0; i < gathered_.size(); i += per_message) {
@@ -37,10 +38,10 @@ void Outbox::Flush(uint64_t now_ms, const Faults& faults) {
         queue_.push_back(Item{due, {}, true});
         close_gathered_ = false;
     }
-    Release(now_ms);
+    Release(now_ms, send, close);
 }
 
-void Outbox::Release(uint64_t now_ms) {
+void Outbox::Release(uint64_t now_ms, const SendFn& send, const CloseFn& close) {
     // A callback may feed the device again; the outer loop then sends what that queued, in order.
     if (releasing_) return;
     releasing_ = true;

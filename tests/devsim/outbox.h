@@ -14,16 +14,16 @@ namespace devsim {
 
 class Outbox {
   public:
-    std::function<void(Bytes)> send;  // one call is one transport message
-    std::function<void()> close;
+    using SendFn = std::function<void(Bytes)>;
+    using CloseFn = std::function<void()>;
 
     // Frames gathered between Flush calls leave together (the coalesce fault works on them).
     void AddFrame(Bytes frame, const Faults& faults);
     // A close travels behind the frames queued before it.
     void AddClose();
     // Queues what was gathered with due time now + delay, then releases what is due.
-    void Flush(uint64_t now_ms, const Faults& faults);
-    void Release(uint64_t now_ms);
+    void Flush(uint64_t now_ms, const Faults& faults, const SendFn& send, const CloseFn& close);
+    void Release(uint64_t now_ms, const SendFn& send, const CloseFn& close);
     std::optional<uint64_t> NextDue() const;
     void Clear();
 
