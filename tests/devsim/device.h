@@ -2,7 +2,8 @@
 // (group 4) built in, other commands answered by handlers, faults applied on the way out.
 //
 // Not thread-safe; the harness feeds input, advances the clock and takes output on one thread.
-// Callbacks (send, close, handlers) may feed the device again but must not destroy it.
+// Callbacks (send, close, on_written, handlers) may feed the device again, but must not destroy
+// it, reset it or replace a handler.
 #pragma once
 
 #include <cstddef>

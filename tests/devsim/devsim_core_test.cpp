@@ -195,6 +195,16 @@ TEST(DevsimAreaRead, HonoursTheWindowTheHostAsksFor) {
     EXPECT_EQ(h.messages[0], FinalReply(0x03, 0x26, 250));
 }
 
+TEST(DevsimAreaRead, AWindowOfMoreThanAFrameHoldsIsCutToFit) {
+    Harness h;
+    h.dev.SetArea(2, 1, Pattern(70000));
+    h.Feed(Concat({HostCommand(3, 2, 1), HostWindow(0xFFFF)}));
+    ASSERT_EQ(h.messages.size(), 1u);
+    const Bytes& f = h.messages[0];
+    ASSERT_EQ(f.size(), 4u + 0xFFFF);
+    EXPECT_EQ(Bytes(f.begin(), f.begin() + 8), Hex("50 10 FF FF 00 00 FF FB"));
+}
+
 TEST(DevsimAreaRead, ANewReadCommandRestartsTheTransfer) {
     Harness h;
     h.dev.SetArea(2, 1, Pattern(10000));
@@ -234,18 +244,18 @@ TEST(DevsimAreaWrite, DeclaredTotalEndsTheWriteWhenAllHaveArrived) {
     Harness h;
     const Bytes block = Pattern(20000);
     h.Feed(HostCommandInt(4, 2, 4, 20000));
+    const size_t chunks[] = {8192, 8192, 3616};
     size_t at = 0;
-    int windows = 0;
-    while (!h.messages.empty() &&
-           h.messages.back() == Hex("50 1" + std::to_string(windows) + " 00 04 40 00 20 00")) {
-        ++windows;
-        const size_t n = std::min<size_t>(8192, block.size() - at);
+    for (uint8_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(h.messages.size(), 1u);
+        EXPECT_EQ(h.messages[0], (Bytes{0x50, static_cast<uint8_t>(0x10 | i), 0x00, 0x04, 0x40,
+                                        0x00, 0x20, 0x00}));
         h.TakeAll();
-        h.Feed(HostData(Bytes(block.begin() + static_cast<ptrdiff_t>(at),
-                              block.begin() + static_cast<ptrdiff_t>(at + n))));
-        at += n;
+        const auto from = block.begin() + static_cast<ptrdiff_t>(at);
+        h.Feed(HostData(Bytes(from, from + static_cast<ptrdiff_t>(chunks[i]))));
+        at += chunks[i];
     }
-    EXPECT_EQ(windows, 3);
     ASSERT_EQ(h.messages.size(), 1u);
     EXPECT_EQ(h.messages[0], FinalReply(0x04, 0x24, 20000));
     ASSERT_NE(h.dev.Written(2, 4), nullptr);
