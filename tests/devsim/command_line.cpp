@@ -107,7 +107,8 @@ Faults (all off by default):
   --drop N                never send the Nth outgoing frame (counted from 1)
   --duplicate N           send the Nth outgoing frame twice
   --split BYTES           cut every outgoing message after BYTES bytes into two
-  --coalesce N            join up to N frames that leave together into one message
+  --coalesce N            join up to N frames that answer one read from the
+                          terminal into one message
   --error-final           set the error flag on area read and write final replies
   --total-offset D        add D (may be negative) to the totals of final replies
   --close-after N         close once a transfer has moved N data frames (0: at its

@@ -11,8 +11,6 @@ constexpr uint8_t kAreaWriteGroup = 4;
 
 }  // namespace
 
-Device::Device() = default;
-
 void Device::Receive(const uint8_t* p, size_t n) {
     if (closed_) return;
     if (in_receive_) {

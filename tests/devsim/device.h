@@ -57,8 +57,6 @@ class Device {
     static constexpr int32_t kAbsentAreaValue = 16;
     static constexpr size_t kDefaultWriteCapacity = 16u << 20;
 
-    Device();
-
     // Outgoing messages: one call is one transport message.
     std::function<void(Bytes)> send;
     // The close fault: the harness drops the connection.
@@ -73,7 +71,6 @@ class Device {
 
     // The device clock in ms; messages held by the delay fault leave once it reaches their time.
     void AdvanceTo(uint64_t now_ms);
-    uint64_t now() const { return now_ms_; }
     std::optional<uint64_t> NextDue() const { return outbox_.NextDue(); }
 
     void SetArea(uint8_t sub, uint8_t sub2, Bytes bytes);  // served by 3/sub/sub2

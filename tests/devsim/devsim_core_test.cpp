@@ -572,7 +572,7 @@ TEST(DevsimFaults, CoalesceJoinsFramesThatLeaveTogether) {
     EXPECT_EQ(h.messages[1].size(), 16u);
     EXPECT_EQ(h.Frames().size(), 3u);
 
-    // With a delay, what a clock step releases is what was produced together.
+    // With a delay, the frames produced together still leave as one message.
     h.TakeAll();
     h.dev.faults.delay_ms = 10;
     h.dev.faults.coalesce = 3;

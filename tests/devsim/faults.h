@@ -15,8 +15,8 @@ struct Faults {
     uint32_t duplicate_nth = 0;  // that frame is sent twice in a row
     // Each message longer than this many bytes goes out as two: [0, split_at) and the rest.
     size_t split_at = 0;
-    // Frames that leave together (produced by one input, or released by one clock step) are
-    // joined, up to this many per message; 0 or 1 means one frame per message.
+    // Frames produced together (by one Receive or SendText call) are joined, up to this many
+    // per message; 0 or 1 means one frame per message.
     uint32_t coalesce = 0;
     // Area read and write final replies: set the error flag, and add this to the total.
     bool error_on_final = false;
