@@ -100,7 +100,8 @@ Areas:
   --area 3/SUB/SUB2=FILE  serve FILE (at most 16 MiB) as the area that the read
                           command 3/SUB/SUB2 asks for (e.g. 3/2/1 for the ENVS
                           block); repeatable. An area not given is answered as
-                          absent. Area writes (4/SUB/SUB2) are always taken.
+                          absent. Area writes (4/SUB/SUB2) of up to 16 MiB are
+                          taken, not saved.
 
 Faults (all off by default):
   --delay MS              hold every outgoing message MS milliseconds
