@@ -19,7 +19,9 @@ inline void PutLe16(Bytes& b, size_t at, uint16_t v) {
     b[at + 1] = static_cast<uint8_t>(v >> 8);
 }
 
-inline uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint16_t Le16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 // An item with the given body after its 4-byte head; L = 4 + body + 2.
 inline Bytes RawItem(uint8_t type, uint8_t sub, const Bytes& body) {

@@ -42,8 +42,8 @@ TEST(CopyENVS, CopiesEveryMatchingItemAndKeepsTheRest) {
     Bytes destination = blocktest::Fixture("envs_vx200.bin");
     Bytes source = blocktest::Fixture("envs_vx200_export.bin");
     // A destination item whose length differs from the source's is left alone.
-    Bytes extraSource = Block("eVnS", {Setting(12, 0, Text("VX-200", 16)),
-                                       Setting(7, 0, Text("longer item", 68))});
+    Bytes extraSource =
+        Block("eVnS", {Setting(12, 0, Text("VX-200", 16)), Setting(7, 0, Text("longer item", 68))});
 
     ASSERT_EQ(CopyENVS(destination.data(), source.data()), 1);
     ENVSInfo copied, expected;

@@ -18,9 +18,13 @@ using blocktest::FromHex;
 using blocktest::Setting;
 using blocktest::Text;
 
-const uint8_t* Raw(const ENVSInfo& r) { return reinterpret_cast<const uint8_t*>(&r); }
+const uint8_t* Raw(const ENVSInfo& r) {
+    return reinterpret_cast<const uint8_t*>(&r);
+}
 
-void FillPsk(const char*, const char*, uint8_t out[32]) { std::memset(out, 0x99, 32); }
+void FillPsk(const char*, const char*, uint8_t out[32]) {
+    std::memset(out, 0x99, 32);
+}
 
 Bytes Pattern(size_t n, uint8_t first) {
     Bytes b(n);
@@ -38,12 +42,13 @@ TEST(EnvsCodec, DecodesTheFixture) {
     EXPECT_STREQ(r.wlanKey, "correct horse battery");
     EXPECT_STREQ(r.eapId, "eap-user");
     EXPECT_STREQ(r.eapPassword, "eap-secret");
-    EXPECT_EQ(Bytes(r.ipv6Address, r.ipv6Address + 16), FromHex("fe800000000000000211223344556677"));
+    EXPECT_EQ(Bytes(r.ipv6Address, r.ipv6Address + 16),
+              FromHex("fe800000000000000211223344556677"));
     EXPECT_EQ(r.ipv6Prefix, 64);
     const uint8_t address[4] = {0xC0, 0xA8, 0x00, 0x0A};  // 192.168.0.10, as stored
     EXPECT_EQ(std::memcmp(&r.ipv4Address, address, 4), 0);
-    EXPECT_EQ(r.flags, (1u << 0) | (1u << 2) | (1u << 3) | (1u << 4) | (1u << 11) | (1u << 12) |
-                           (2u << 29));
+    EXPECT_EQ(r.flags,
+              (1u << 0) | (1u << 2) | (1u << 3) | (1u << 4) | (1u << 11) | (1u << 12) | (2u << 29));
     EXPECT_EQ(r.wlan, 1u | (6u << 10));
 }
 
@@ -218,10 +223,8 @@ TEST(EnvsCodec, EncodeWritesTheDerivedWlanKey) {
         {"IEEE 802.11i second vector", "ThisIsAPassword", "ThisIsASSID",
          FromHex("0dc0d6eb90555ed6419756b9a15ec3e3209b63df707dd508d14581f8982721af")},
         {"64 hexadecimal digits are the key itself",
-         "000102030405060708090a0b0c0d0e0f101112131415161718191A1B1C1D1E1F", "any",
-         Pattern(32, 0)},
-        {"a pair stops at its first non-digit",
-         "0GAG" + std::string(60, 'f'), "any",
+         "000102030405060708090a0b0c0d0e0f101112131415161718191A1B1C1D1E1F", "any", Pattern(32, 0)},
+        {"a pair stops at its first non-digit", "0GAG" + std::string(60, 'f'), "any",
          [] {
              Bytes b(32, 0xFF);
              b[0] = 0x00;

@@ -141,8 +141,8 @@ TEST(StoreItems, DamagedItemsEndTheWalkAndLeaveTheBlockUnchanged) {
         {"past the end", 56 + 3, 0x10},  // length 0x1028
     };
     for (const Case& c : cases) {
-        Bytes block = Block("eVnC", {StoreItem(1, Key(1)), StoreItem(2, Key(2)),
-                                     StoreItem(3, Key(3))});
+        Bytes block =
+            Block("eVnC", {StoreItem(1, Key(1)), StoreItem(2, Key(2)), StoreItem(3, Key(3))});
         block[c.at] = c.value;
         Bytes buffer = InBuffer(block);
         Bytes before = buffer;
