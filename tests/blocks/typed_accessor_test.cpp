@@ -373,3 +373,19 @@ TEST_F(TypedAccessorTest, AbsentItemsAndNullBlocks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SetAPPAscii, TextTakenFromTheItemItself) {
+    Bytes area(36, 0);
+    std::memcpy(area.data(), "hello world", 11);
+    blocktest::PutLe16(area, 34, 11);
+    Bytes block = Block("eVnS", {Setting(APPTYPE_TEXT, 1, area)});
+    const char* tail = reinterpret_cast<const char*>(block.data()) + 16 + 4 + 6;  // "world"
+    ASSERT_EQ(SetAPPAscii(block.data(), APPTYPE_TEXT, 1, tail), 1);
+    char out[APPITEM_AREA_SIZE];
+    ASSERT_EQ(GetAPPAscii(block.data(), APPTYPE_TEXT, 1, out), 36);
+    EXPECT_STREQ(out, "world");
+}
+
+}  // namespace

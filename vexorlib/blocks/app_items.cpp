@@ -141,11 +141,14 @@ bool WriteSettingData(uint8_t* block, size_t bufferLength, uint8_t type, uint8_t
     if (data == nullptr && length > 0) return false;
     auto v = FindSettingValue(block, bufferLength, type, instance);
     if (!v || v->valueSize < kDataReserve || length > v->valueSize - kDataReserve) return false;
+    // The new bytes may come from the old value itself, which is cleared first.
+    uint8_t fresh[kAppAreaSize];
+    if (length > 0) std::memcpy(fresh, data, length);
     uint8_t* value = ValueAt(block, *v);
     uint8_t* used = value + v->valueSize - kUsedLengthSize;
     size_t old = std::min<size_t>(ReadLe16(used), v->valueSize - kDataReserve);
     std::memset(value, 0, old);
-    if (length > 0) std::memcpy(value, data, length);
+    if (length > 0) std::memcpy(value, fresh, length);
     WriteLe16(used, static_cast<uint16_t>(length));
     SealItem(ItemAt(block, *v), v->itemLength);
     return true;

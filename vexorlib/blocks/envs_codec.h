@@ -34,7 +34,9 @@ std::optional<std::string_view> ProductName(const uint8_t* block, size_t bufferL
 bool CopyEnvs(uint8_t* destination, size_t destinationLength, const uint8_t* source,
               size_t sourceLength);
 
-// Bit 2 of the flag word (IPv4 address by DHCP) of a block as read from the device.
+// Bit 2 of the flag word (IPv4 address by DHCP) of a block as read from the device; length is
+// what the read returned. IsDHCP reads the block as GetENVS does into a 65536-byte work buffer,
+// answers 0 for a result below 1, and otherwise this (a failed decode leaves the flags zero).
 uint8_t DhcpFlagOfBlock(const uint8_t* block, size_t length);
 
 }  // namespace vexor
