@@ -146,6 +146,137 @@ VEXORLIB_API void CallbackDeviceStatus(DeviceStatusCallback callback);
 VEXORLIB_API void CallbackLogin(LoginCallback callback);
 VEXORLIB_API void CallbackConsole(ConsoleCallback callback);
 
+/* Settings blocks.
+ *
+ * Blocks are edited in place in caller-owned buffers. A block passed to these functions must be
+ * readable (and, for the setters, writable) for the whole total length in its header; a buffer of
+ * 65536 bytes always is. Every item changed here gets a fresh CRC-16. */
+
+/* DecodeENVS and EncodeENVS results. */
+enum {
+    ENVS_OK = 0,
+    ENVS_BAD_MAGIC = -1,  /* not "eVnS" */
+    ENVS_BAD_CRC = -2,    /* the header or an item CRC-16 is wrong */
+    ENVS_BAD_LENGTH = -3  /* an item length is below 8 or runs past the total length */
+};
+
+/* The device settings record (284 bytes). Texts are zero-padded; a text that fills its whole
+ * field has no terminator. Addresses are in network order. */
+typedef struct ENVSInfo {
+    char device[16];       /* product name, ASCII */
+    char comment[33];      /* UTF-8 */
+    char ssid[32];         /* WLAN SSID, UTF-8 */
+    char wlanKey[64];      /* WLAN passphrase or 64 hexadecimal digits */
+    char eapId[32];        /* 802.1X ID */
+    char eapPassword[32];  /* 802.1X password */
+    uint8_t ipv6Address[16];
+    uint16_t ipv6Prefix;
+    uint8_t ipv6Gateway[16];
+    uint8_t ipv6Dns[16];
+    uint32_t ipv4Address; /* the four address bytes as stored: C0 A8 00 0A is 192.168.0.10 */
+    uint32_t ipv4Subnet;
+    uint32_t ipv4Gateway;
+    uint32_t ipv4Dns;
+    uint32_t flags; /* bit 2: IPv4 address by DHCP; the other bits belong to the setting pages */
+    uint32_t wlan;  /* topology, 802.1X method, channel, physical mode */
+} ENVSInfo;
+
+/* Application setting type codes (APPItemInfo.type). */
+enum {
+    APPTYPE_INT16 = 0x90,
+    APPTYPE_FLAGS16 = 0x91,
+    APPTYPE_TEXT = 0x92,
+    APPTYPE_BINARY = 0x93,
+    APPTYPE_IPV4 = 0x94,
+    APPTYPE_IPV6 = 0x95,
+    APPTYPE_MAC = 0x96,
+    APPTYPE_INT32 = 0x97,
+    APPTYPE_INT64 = 0x98,
+    APPTYPE_FLOAT = 0x99,
+    APPTYPE_DOUBLE = 0x9A,
+    APPTYPE_HIDDEN_TEXT = 0x9B,
+    APPTYPE_TEXT_LIST = 0xFB,
+    APPTYPE_SERIAL_PORT = 0xFC,
+    APPTYPE_GROUP = 0xFD,
+    APPTYPE_ROOT = 0xFE /* the root group is item (0xFE, 0xFE) */
+};
+
+/* Size of every byte area of APPItemInfo, and of the out buffer of GetAPPAscii/GetAPPBinary. */
+#define APPITEM_AREA_SIZE 1024
+/* GetDevice writes at most this many bytes, terminator included. */
+#define ENVS_DEVICE_NAME_SIZE 64
+
+/* One application setting definition, as GetAPPItem returns it. Each byte area holds its part of
+ * the item; the rest is zero. */
+typedef struct APPItemInfo {
+    uint8_t type;
+    uint8_t instance;
+    uint16_t length; /* the item length L */
+    uint8_t value[APPITEM_AREA_SIZE];
+    char label[APPITEM_AREA_SIZE];
+    char option[APPITEM_AREA_SIZE];
+    char rule[APPITEM_AREA_SIZE];
+    uint8_t extra[APPITEM_AREA_SIZE];
+    int32_t valueLength;
+    int32_t descriptionLength;
+    int32_t labelLength;
+    int32_t optionLength;
+    int32_t extraLength;
+    int32_t ruleLength;
+} APPItemInfo;
+
+VEXORLIB_API int DecodeENVS(const void* block, ENVSInfo* out);
+VEXORLIB_API int EncodeENVS(void* block, const ENVSInfo* in);
+/* out receives the product name, cut to ENVS_DEVICE_NAME_SIZE - 1 bytes, and a terminator. */
+VEXORLIB_API int32_t GetDevice(const void* block, char* out);
+VEXORLIB_API int32_t CopyENVS(void* destination, const void* source);
+VEXORLIB_API uint8_t GetAPPItem(const void* block, uint8_t type, uint8_t instance, APPItemInfo* out);
+
+/* Typed item values, read and written in place in any settings block. An item whose value area
+ * is larger than APPITEM_AREA_SIZE is treated as absent; a setter whose value does not fit the
+ * item's value area refuses (0) and leaves the block unchanged. */
+VEXORLIB_API uint16_t GetAPPInt16(const void* block, uint8_t type, uint8_t instance);
+VEXORLIB_API uint16_t GetAPPBool(const void* block, uint8_t type, uint8_t instance);
+VEXORLIB_API uint8_t SetAPPInt16(void* block, uint8_t type, uint8_t instance, int16_t value);
+VEXORLIB_API uint8_t SetAPPBool(void* block, uint8_t type, uint8_t instance, uint8_t value,
+                                int bit);
+/* out: APPITEM_AREA_SIZE bytes; receives the whole value area, its last two bytes being the used
+ * length. Returns the size of the value area. */
+VEXORLIB_API int GetAPPAscii(const void* block, uint8_t type, uint8_t instance, char* out);
+VEXORLIB_API uint8_t SetAPPAscii(void* block, uint8_t type, uint8_t instance, const char* text);
+VEXORLIB_API int GetAPPBinary(const void* block, uint8_t type, uint8_t instance, void* out);
+VEXORLIB_API uint8_t SetAPPBinary(void* block, uint8_t type, uint8_t instance, const void* data,
+                                  int length);
+VEXORLIB_API void GetAPPIPv4(const void* block, uint8_t type, uint8_t instance, uint32_t* out);
+VEXORLIB_API uint8_t SetAPPIPv4(void* block, uint8_t type, uint8_t instance,
+                                const uint32_t* value);
+VEXORLIB_API void GetAPPIPv6(const void* block, uint8_t type, uint8_t instance, uint8_t out[16]);
+VEXORLIB_API uint8_t SetAPPIPv6(void* block, uint8_t type, uint8_t instance,
+                                const uint8_t value[16]);
+VEXORLIB_API void GetAPPMAC(const void* block, uint8_t type, uint8_t instance, uint8_t out[6]);
+VEXORLIB_API uint8_t SetAPPMAC(void* block, uint8_t type, uint8_t instance, const uint8_t mac[6]);
+VEXORLIB_API int GetAPPInt32(const void* block, uint8_t type, uint8_t instance);
+VEXORLIB_API uint8_t SetAPPInt32(void* block, uint8_t type, uint8_t instance, int value);
+VEXORLIB_API uint8_t SetAPPUartBaudrate(void* block, uint8_t type, uint8_t instance, int value);
+VEXORLIB_API int64_t GetAPPInt64(const void* block, uint8_t type, uint8_t instance);
+VEXORLIB_API uint8_t SetAPPInt64(void* block, uint8_t type, uint8_t instance, int64_t value);
+VEXORLIB_API float GetAPPFloat(const void* block, uint8_t type, uint8_t instance);
+VEXORLIB_API uint8_t SetAPPFloat(void* block, uint8_t type, uint8_t instance, float value);
+VEXORLIB_API double GetAPPDouble(const void* block, uint8_t type, uint8_t instance);
+VEXORLIB_API uint8_t SetAPPDouble(void* block, uint8_t type, uint8_t instance, double value);
+/* out[0]: baud rate; out[1]: value bytes 4-7 (stop bits 0-1, data bits 2-4, parity 5-7, serial
+ * type 10-12, flow control 13-15, supported types 16-19, flow capabilities 20-22). */
+VEXORLIB_API void GetAPPUART(const void* block, uint8_t type, uint8_t instance, uint32_t out[2]);
+/* Serial-port codes: stop bits 0-3, the others 0-7; a code that does not fit is refused. */
+VEXORLIB_API uint8_t SetAPPUartType(void* block, uint8_t type, uint8_t instance, uint8_t value);
+VEXORLIB_API uint8_t SetAPPUartParity(void* block, uint8_t type, uint8_t instance, uint8_t value);
+VEXORLIB_API uint8_t SetAPPUartDataBit(void* block, uint8_t type, uint8_t instance,
+                                       uint8_t value);
+VEXORLIB_API uint8_t SetAPPUartStopBit(void* block, uint8_t type, uint8_t instance,
+                                       uint8_t value);
+VEXORLIB_API uint8_t SetAPPUartFlowCtrl(void* block, uint8_t type, uint8_t instance,
+                                        uint8_t value);
+
 #ifdef __cplusplus
 }
 #endif
