@@ -124,6 +124,18 @@ TEST(ConnectorData, RoundTripsBothWaysBeyondOneChunk) {
     }
 }
 
+// True once `bytes` hold a whole TLS record of type application data.
+bool HasApplicationRecord(const std::vector<uint8_t>& bytes) {
+    size_t offset = 0;
+    while (offset + 5 <= bytes.size()) {
+        const size_t length = (size_t{bytes[offset + 3]} << 8) | bytes[offset + 4];
+        if (offset + 5 + length > bytes.size()) return false;
+        if (bytes[offset] == 23) return true;
+        offset += 5 + length;
+    }
+    return false;
+}
+
 // The server's last handshake flight and its first record, handed over as one chunk: the
 // handshake ends and the plaintext arrives within that one call.
 TEST(ConnectorData, EndOfHandshakeAndFirstRecordInOneChunk) {
@@ -136,7 +148,7 @@ TEST(ConnectorData, EndOfHandshakeAndFirstRecordInOneChunk) {
     ASSERT_TRUE(peers.server.WaitForOutput("CIPHER is", kLimitMs));
     peers.server.WriteInput("12345\n");
 
-    const std::vector<uint8_t> rest = client.CollectRaw(300, kLimitMs);
+    const std::vector<uint8_t> rest = client.CollectRawUntil(HasApplicationRecord, kLimitMs);
     ASSERT_FALSE(rest.empty());
     ASSERT_LE(rest.size(), kConnectorChunkSize);
     EXPECT_FALSE(client.handshakeDone);

@@ -67,19 +67,17 @@ bool TlsClientDriver::PumpUntil(const std::function<bool()>& done, int limitMs) 
     return done();
 }
 
-std::vector<uint8_t> TlsClientDriver::CollectRaw(int quietMs, int limitMs) {
+std::vector<uint8_t> TlsClientDriver::CollectRawUntil(
+    const std::function<bool(const std::vector<uint8_t>&)>& done, int limitMs) {
     std::vector<uint8_t> bytes;
     const int64_t end = NowMs() + limitMs;
-    int64_t lastArrival = 0;
-    while (NowMs() < end) {
-        if (!bytes.empty() && NowMs() - lastArrival >= quietMs) break;
+    while (!done(bytes) && NowMs() < end) {
         pollfd descriptor{socket_, POLLIN, 0};
         if (poll(&descriptor, 1, 10) <= 0) continue;
         uint8_t buffer[kConnectorChunkSize];
         const ssize_t got = recv(socket_, buffer, sizeof(buffer), 0);
         if (got <= 0) break;
         bytes.insert(bytes.end(), buffer, buffer + got);
-        lastArrival = NowMs();
     }
     return bytes;
 }

@@ -26,9 +26,9 @@ class TlsClientDriver final : public COpenSSLConnector::IConnectorCallback {
     // Feeds whatever the socket delivers (4096 bytes at most per chunk) into the connector until
     // `done` holds or `limitMs` passes; returns done().
     bool PumpUntil(const std::function<bool()>& done, int limitMs);
-    // Collects socket bytes without feeding them: stops once something has arrived and nothing
-    // more came for `quietMs`, or at `limitMs`.
-    std::vector<uint8_t> CollectRaw(int quietMs, int limitMs);
+    // Collects socket bytes without feeding them, until `done`(bytes so far) or `limitMs`.
+    std::vector<uint8_t> CollectRawUntil(
+        const std::function<bool(const std::vector<uint8_t>&)>& done, int limitMs);
 
     COpenSSLConnector& Connector() { return *connector_; }
     bool SendQueued() const;
