@@ -242,6 +242,8 @@ TEST(ConnectorQueues, StartWaitRefuseAndClear) {
     client.Connector().ClearQueues();
     EXPECT_FALSE(client.SendQueued());
     client.Connector().ClearQueues();
+    // Left queued for the destructor.
+    EXPECT_TRUE(client.Connector().QueueSend(chunk.data(), 10));
 }
 
 }  // namespace
