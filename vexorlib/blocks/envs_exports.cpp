@@ -4,7 +4,7 @@
 #include "vexorlib.h"
 #include "vexorlib/blocks/envs_codec.h"
 #include "vexorlib/blocks/export_length.h"
-#include "vexorlib/blocks/wlan_psk.h"
+#include "vexorlib/crypto/wlan_psk.h"
 
 using vexor::ExportedBlockLength;
 
@@ -20,8 +20,11 @@ VEXORLIB_API int DecodeENVS(const void* block, ENVSInfo* out) {
 
 VEXORLIB_API int EncodeENVS(void* block, const ENVSInfo* in) {
     if (block == nullptr) return ENVS_BAD_MAGIC;
-    return vexor::EncodeEnvs(static_cast<uint8_t*>(block), ExportedBlockLength(block), in,
-                             vexor::DeriveWlanPskForBlock);
+    // A passphrase with no key (longer than 64) leaves the key zeroed.
+    const auto derive = [](const char* passphrase, const char* ssid, uint8_t key[32]) {
+        vexor::DeriveWlanPsk(passphrase, ssid, key);
+    };
+    return vexor::EncodeEnvs(static_cast<uint8_t*>(block), ExportedBlockLength(block), in, derive);
 }
 
 VEXORLIB_API int32_t GetDevice(const void* block, char* out) {
