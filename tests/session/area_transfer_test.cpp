@@ -2,6 +2,8 @@
 // the device misbehaving in the ways a real link can.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "tests/support/simulated_device.h"
 
 namespace vexor {
@@ -143,6 +145,50 @@ INSTANTIATE_TEST_SUITE_P(Transports, AreaTransfer, ::testing::Values(Mode::Messa
                          [](const auto& param_info) {
                              return param_info.param == Mode::Messages ? "WebSocket" : "Serial";
                          });
+
+}  // namespace
+}  // namespace vexor
+
+namespace vexor {
+namespace {
+
+std::vector<std::uint8_t> ReadFixture(const char* name) {
+    std::FILE* f = std::fopen((std::string(VEXOR_SOURCE_DIR "/tests/fixtures/") + name).c_str(), "rb");
+    std::vector<std::uint8_t> bytes;
+    if (f == nullptr) return bytes;
+    for (int c; (c = std::fgetc(f)) != EOF;) bytes.push_back(static_cast<std::uint8_t>(c));
+    std::fclose(f);
+    return bytes;
+}
+
+TEST(SettingsBlocks, ReadAndWrittenThroughTheSession) {
+    CWndMain session;
+    testsupport::SimulatedDevice link{session, FrameAssembler::Mode::Messages};
+    const auto envs = ReadFixture("envs_vx200.bin");
+    const auto appenv = ReadFixture("appenv_vx200.bin");
+    ASSERT_FALSE(envs.empty());
+    link.device.SetArea(2, 1, envs);
+    link.device.SetArea(2, 6, appenv);
+
+    std::vector<std::uint8_t> buffer(256 * 1024);
+    EXPECT_EQ(session.ReadBlock(1, buffer.data(), buffer.size()), -1);  // not identified yet
+    session.setReady(true);
+    ASSERT_EQ(session.ReadBlock(1, buffer.data(), buffer.size()), static_cast<int>(envs.size()));
+    EXPECT_TRUE(std::equal(envs.begin(), envs.end(), buffer.begin()));
+    ENVSInfo info{};
+    EXPECT_EQ(DecodeENVS(buffer.data(), &info), 0);
+    ASSERT_EQ(session.ReadBlock(6, buffer.data(), buffer.size()), static_cast<int>(appenv.size()));
+
+    ASSERT_EQ(session.WriteBlock(1, envs), static_cast<int>(envs.size()));
+    EXPECT_EQ(*link.device.Written(2, 1), envs);
+
+    link.device.RemoveArea(2, 1);  // an absent block reads as empty
+    EXPECT_EQ(session.ReadBlock(1, buffer.data(), buffer.size()), 0);
+    link.device.faults.final_total_offset = 5;
+    EXPECT_EQ(session.WriteBlock(1, envs), 0);
+    link.device.SetArea(2, 1, envs);
+    EXPECT_EQ(session.ReadBlock(1, buffer.data(), buffer.size()), LIBERR_LENGTH);
+}
 
 }  // namespace
 }  // namespace vexor

@@ -225,6 +225,15 @@ typedef struct APPItemInfo {
     int32_t ruleLength;
 } APPItemInfo;
 
+/* Reading and writing the device's blocks (they wait for the device). GetENVS and GetAPPENV copy
+ * at most 65536 bytes and return the block length, -1 without an identified session, or the
+ * session's last error. SetENVS returns the block length when the device took it, 0 when the
+ * write failed, -1 without an identified session. */
+VEXORLIB_API int GetENVS(void* buffer);
+VEXORLIB_API int SetENVS(const void* block);
+VEXORLIB_API int GetAPPENV(void* buffer);
+VEXORLIB_API uint8_t IsDHCP(void);
+
 VEXORLIB_API int DecodeENVS(const void* block, ENVSInfo* out);
 VEXORLIB_API int EncodeENVS(void* block, const ENVSInfo* in);
 /* out receives the product name, cut to ENVS_DEVICE_NAME_SIZE - 1 bytes, and a terminator. */

@@ -82,6 +82,14 @@ public:
     std::span<const std::uint8_t> transferData() const {
         return {transfer_.data(), transferLength_};
     }
+    // Reads a settings block (area 3/2/sub2) into `out`, at most `capacity` bytes: its length,
+    // -1 without an identified session, or the read's last error.
+    int ReadBlock(std::uint8_t sub2, void* out, std::size_t capacity);
+    // Writes a whole settings block (area 4/2/sub2): its length when the device took it, 0 when
+    // the write failed, -1 without an identified session.
+    int WriteBlock(std::uint8_t sub2, std::span<const std::uint8_t> block);
+    // Set once identify has finished.
+    void setReady(bool ready) { ready_ = ready; }
     std::uint32_t transferCapacity() const { return static_cast<std::uint32_t>(transfer_.size()); }
     // Grows the transfer buffer to `size` bytes; false beyond the cap.
     bool EnsureTransferCapacity(std::uint32_t size);
