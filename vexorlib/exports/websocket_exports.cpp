@@ -24,4 +24,20 @@ VEXORLIB_API uint8_t IsConnectedWS(void) {
     return s && s->socketWS().connected() ? 1 : 0;
 }
 
+VEXORLIB_API int ConnectWSS(const char* host, const char* path, int port, const char* user,
+                            const char* password) {
+    auto* s = Session();
+    if (s == nullptr || host == nullptr) return -1;
+    return s->ConnectWSS(host, path ? path : "", port, user ? user : "", password ? password : "");
+}
+
+VEXORLIB_API void DisconnectWSS(void) {
+    if (auto* s = Session()) s->SecureTeardown();
+}
+
+VEXORLIB_API uint8_t IsConnectedWSS(void) {
+    const auto* s = Session();
+    return s && s->socketWSS().connected() ? 1 : 0;
+}
+
 }  // extern "C"

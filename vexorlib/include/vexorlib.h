@@ -140,6 +140,11 @@ VEXORLIB_API int32_t IsConnected(void);
 VEXORLIB_API int ConnectWS(const char* host, const char* path, int port);
 VEXORLIB_API void DisconnectWS(void);
 VEXORLIB_API uint8_t IsConnectedWS(void);
+/* user and password give the pre-shared key and the device login. */
+VEXORLIB_API int ConnectWSS(const char* host, const char* path, int port, const char* user,
+                            const char* password);
+VEXORLIB_API void DisconnectWSS(void);
+VEXORLIB_API uint8_t IsConnectedWSS(void);
 
 /* Callbacks. */
 VEXORLIB_API void CallbackDeviceStatus(DeviceStatusCallback callback);

@@ -57,6 +57,7 @@ LRESULT CWndMain::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 void CWndMain::OnCreate() {
     ws_ = std::make_unique<CSocketWS>(this);
+    wss_ = std::make_unique<CSocketWSS>(this);
     transfer_.assign(kTransferInitial, 0);
     credentialCopy_.assign(kBlockCopySize, 0);
     certificateCopy_.assign(kBlockCopySize, 0);
@@ -73,6 +74,7 @@ void CWndMain::OnDestroy() {
     KillTimer(kTimerIdentify);
     KillTimer(kTimerScanState);
     ws_.reset();
+    wss_.reset();
     transfer_ = {};
     credentialCopy_ = {};
     certificateCopy_ = {};
@@ -101,6 +103,8 @@ bool CWndMain::IsTransportUp() const {
     switch (connectType_) {
         case CONNECT_WS:
             return ws_->connected();
+        case CONNECT_WSS:
+            return wss_->connected();
         default:
             return false;
     }
@@ -112,9 +116,17 @@ void CWndMain::Disconnect() {
         case CONNECT_WS:
             ws_->CloseSocket();
             break;
+        case CONNECT_WSS:
+            wss_->CloseSecure();
+            break;
         default:
             break;
     }
+    connectType_ = CONNECT_NONE;
+}
+
+void CWndMain::SecureTeardown() {
+    wss_->CloseSecure();
     connectType_ = CONNECT_NONE;
 }
 
@@ -123,6 +135,15 @@ int CWndMain::ConnectWS(const std::string& host, const std::string& path, int po
     connectType_ = CONNECT_WS;
     assembler_.SetMode(FrameAssembler::Mode::Messages);
     ws_->StartConnect(host, path, port);
+    return 0;
+}
+
+int CWndMain::ConnectWSS(const std::string& host, const std::string& path, int port,
+                         const std::string& user, const std::string& password) {
+    if (connectType_ != CONNECT_NONE) return connectType_;
+    connectType_ = CONNECT_WSS;
+    assembler_.SetMode(FrameAssembler::Mode::Messages);
+    wss_->StartConnect(host, path, port, user, password);
     return 0;
 }
 
@@ -160,7 +181,11 @@ void CWndMain::OnTransportStatus(int code, int stage) {
                 return;
             }
             if (stage == kStageTransportUp) {
-                if (code == DEVSTAT_WS_READY) ws_->SendOpeningRequest();
+                if (code == DEVSTAT_WS_READY) {
+                    ws_->SendOpeningRequest();
+                } else {
+                    wss_->SendOpeningRequest();
+                }
                 return;
             }
             break;
@@ -186,6 +211,8 @@ int CWndMain::Send(std::span<const std::uint8_t> bytes) {
     switch (connectType_) {
         case CONNECT_WS:
             return ws_->connected() ? ws_->SendFrame(bytes) : 0;
+        case CONNECT_WSS:
+            return wss_->connected() ? wss_->SendFrame(bytes) : 0;
         default:
             return 0;
     }

@@ -18,6 +18,7 @@
 #include "vexorlib/frames/frame_reader.h"
 #include "vexorlib/session/session_messages.h"
 #include "vexorlib/websocket/socket_ws.h"
+#include "vexorlib/websocket/socket_wss.h"
 
 namespace vexor {
 
@@ -58,8 +59,14 @@ public:
     // Transports.
     CSocketWS& socketWS() { return *ws_; }
     const CSocketWS& socketWS() const { return *ws_; }
-    // Starts a WebSocket connection; the outcome arrives as device-status codes.
+    CSocketWSS& socketWSS() { return *wss_; }
+    const CSocketWSS& socketWSS() const { return *wss_; }
+    // Start a WebSocket connection; the outcome arrives as device-status codes. While a connect
+    // type is set they do nothing and return it.
     int ConnectWS(const std::string& host, const std::string& path, int port);
+    int ConnectWSS(const std::string& host, const std::string& path, int port,
+                   const std::string& user, const std::string& password);
+    void SecureTeardown();
 
     // Sends raw frame bytes over the current transport; the bytes written, 0 when nothing was.
     int Send(std::span<const std::uint8_t> bytes);
@@ -161,6 +168,7 @@ private:
 
     SendHook sendHook_;
     std::unique_ptr<CSocketWS> ws_;
+    std::unique_ptr<CSocketWSS> wss_;
 };
 
 }  // namespace vexor
