@@ -100,6 +100,13 @@ VEXORLIB_API void CallbackDeviceStatus(DeviceStatusCallback callback);
 VEXORLIB_API void CallbackLogin(LoginCallback callback);
 VEXORLIB_API void CallbackConsole(ConsoleCallback callback);
 
+/* Firmware package files. */
+
+/* Copies the package information text of the file's first package section to out (64 bytes:
+ * at most 63 characters and a terminator) and returns its length; 0 with out "" when there is
+ * none. Needs no session. */
+VEXORLIB_API int GetPkgwareInfoFromFile(const uint8_t* data, int length, char* out);
+
 #ifdef __cplusplus
 }
 #endif
