@@ -58,6 +58,28 @@ TEST(SerialPortCheck, TellsNotFoundInUseAndFailedApart) {
     ::close(other);
 }
 
+// A port the user may not open is "failed", not "in use": the reason is permissions.
+TEST(SerialPortCheck, PermissionDeniedIsAFailure) {
+    QTemporaryDir dir;
+    std::string path = dir.filePath("locked-port").toStdString();
+    if (::geteuid() == 0) {
+        path = "/sys/kernel/notes";  // read-only even for root
+    } else {
+        const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY, 0);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    const int probe = ::open(path.c_str(), O_RDWR);
+    if (probe >= 0 || errno != EACCES) {
+        if (probe >= 0) ::close(probe);
+        GTEST_SKIP() << "no path that refuses access here";
+    }
+    EXPECT_EQ(CheckSerialPort(path), SerialOpenResult::kFailed);
+    SerialPort port;
+    EXPECT_EQ(port.Open(path), SerialOpenResult::kFailed);
+    EXPECT_EQ(port.lastError(), EACCES);
+}
+
 TEST(SerialPort, OpenTwiceAndUseWhileClosedAreRefused) {
     PtyPair pty;
     SerialPort port;
