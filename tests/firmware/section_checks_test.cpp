@@ -168,12 +168,17 @@ TEST_F(SectionChecks, ProductMatching) {
         const char* device;
         bool same;
     };
+    // No comma on either side: neither text names a product, so they match.
+    // clang-format off
     const Case cases[] = {
-        {"ABC,1.0", "abc,2.5,x,y", true}, {"ABC", "abc", true},  // no comma on either side: both
-                                                                 // name no product
-        {"ABC", "ABC,1", false},          {"ABC,1", "ABCD,1", false}, {",1", ",2", true},
+        {"ABC,1.0", "abc,2.5,x,y", true},
+        {"ABC", "abc", true},
+        {"ABC", "ABC,1", false},
+        {"ABC,1", "ABCD,1", false},
+        {",1", ",2", true},
         {"Vx-9,1", "vX-9,", true},
     };
+    // clang-format on
     for (const auto& c : cases) {
         EXPECT_EQ(SameProduct(c.file, c.device), c.same) << c.file << " / " << c.device;
     }
