@@ -180,7 +180,11 @@ std::size_t SerialPort::Write(std::span<const std::uint8_t> bytes) {
 }
 
 void SerialPort::OnReadable() {
-    if (readyRead_) readyRead_();
+    if (readyRead_) return readyRead_();
+    // Nobody reads: drop what came, or the notifier would fire again at once, forever.
+    std::uint8_t scratch[kReadMax];
+    while (isOpen() && Read(scratch, sizeof scratch) == sizeof scratch) {
+    }
 }
 
 void SerialPort::MarkLost(int error) {

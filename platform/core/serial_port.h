@@ -57,7 +57,8 @@ class SerialPort : public QObject {
     // errno of the last operation, 0 when it succeeded.
     int lastError() const { return lastError_; }
 
-    // Called on the owning thread when bytes are ready to read.
+    // Called on the owning thread when bytes are ready to read. Without a handler, arriving
+    // bytes are dropped.
     void SetReadyReadHandler(std::function<void()> handler) { readyRead_ = std::move(handler); }
     // Called (queued) when the port stopped working under us: hung up or unplugged. Reads are
     // no longer announced; the port stays open until Close.

@@ -167,6 +167,23 @@ TEST(SerialPort, ReadsAreAnnouncedAndNeverLongerThan4095) {
     EXPECT_GT(fullReads, 0);
 }
 
+TEST(SerialPort, BytesWithNobodyToReadThemAreDropped) {
+    PtyPair pty;
+    SerialPort port;
+    OpenConfigured(port, pty);
+    ASSERT_EQ(pty.Write("unheard"), 7u);
+    platform::WaitWhile([] { return true; }, 50);
+    std::string got;
+    port.SetReadyReadHandler([&] {
+        std::uint8_t buf[64];
+        const std::size_t n = port.Read(buf, sizeof buf);
+        got.append(reinterpret_cast<char*>(buf), n);
+    });
+    ASSERT_EQ(pty.Write("heard"), 5u);
+    EXPECT_TRUE(platform::WaitWhile([&] { return got.size() < 5; }, 2000));
+    EXPECT_EQ(got, "heard");
+}
+
 TEST(SerialPort, WritesReachTheDevice) {
     PtyPair pty;
     SerialPort port;
