@@ -290,6 +290,12 @@ VEXORLIB_API uint8_t SetAPPUartStopBit(void* block, uint8_t type, uint8_t instan
                                        uint8_t value);
 VEXORLIB_API uint8_t SetAPPUartFlowCtrl(void* block, uint8_t type, uint8_t instance,
                                         uint8_t value);
+/* Firmware package files. */
+
+/* Copies the package information text of the file's first package section to out (64 bytes:
+ * at most 63 characters and a terminator) and returns its length; 0 with out "" when there is
+ * none. Needs no session. */
+VEXORLIB_API int GetPkgwareInfoFromFile(const uint8_t* data, int length, char* out);
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,43 @@
+#include "vexorlib/firmware/signing_keys.h"
+
+#include <cstring>
+
+#ifndef VEXOR_FIRMWARE_SIGNING_KEY
+#define VEXOR_FIRMWARE_SIGNING_KEY ""
+#endif
+#ifndef VEXOR_PACKAGE_SIGNING_KEY
+#define VEXOR_PACKAGE_SIGNING_KEY ""
+#endif
+
+namespace vexor::firmware {
+namespace {
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> ParsePointHex(const char* hex) {
+    constexpr std::size_t kPointSize = 65;
+    if (hex == nullptr || std::strlen(hex) != 2 * kPointSize) return {};
+    std::vector<std::uint8_t> point(kPointSize);
+    for (std::size_t i = 0; i < kPointSize; ++i) {
+        const int hi = HexDigit(hex[2 * i]);
+        const int lo = HexDigit(hex[2 * i + 1]);
+        if (hi < 0 || lo < 0) return {};
+        point[i] = static_cast<std::uint8_t>(hi << 4 | lo);
+    }
+    return point;
+}
+
+const SigningKeys& BuiltInSigningKeys() {
+    static const SigningKeys keys{ParsePointHex(VEXOR_FIRMWARE_SIGNING_KEY),
+                                  ParsePointHex(VEXOR_PACKAGE_SIGNING_KEY)};
+    return keys;
+}
+
+}  // namespace vexor::firmware
