@@ -25,18 +25,29 @@ _NETWORK Record(const char* path, const char* ip, int port = 80, const char* hos
 }
 
 TEST(NetworkRecords, Duplicates) {
-    const std::vector<_NETWORK> listed = {Record("ser1", "10.0.0.1", 443)};
-    _NETWORK secondSend = listed[0];
-    _NETWORK otherAdapter = listed[0];
+    DuplicateFilter filter;
+    const _NETWORK first = Record("ser1", "10.0.0.1", 443);
+    ASSERT_FALSE(filter.IsDuplicateRecord(first));
+    _NETWORK otherAdapter = first;
     otherAdapter.adapterIndex = 9;
     CopyCut(otherAdapter.comment, sizeof otherAdapter.comment, "changed comment");
-    EXPECT_TRUE(IsDuplicateRecord(listed, secondSend));
-    EXPECT_TRUE(IsDuplicateRecord(listed, otherAdapter));
-    EXPECT_FALSE(IsDuplicateRecord(listed, Record("ser2", "10.0.0.1", 443)));
-    EXPECT_FALSE(IsDuplicateRecord(listed, Record("ser1", "10.0.0.2", 443)));
-    EXPECT_FALSE(IsDuplicateRecord(listed, Record("ser1", "10.0.0.1", 80)));
-    EXPECT_FALSE(IsDuplicateRecord(listed, Record("ser1", "10.0.0.1", 443, "other.local")));
-    EXPECT_FALSE(IsDuplicateRecord({}, secondSend));
+    struct Case {
+        const char* what;
+        _NETWORK record;
+        bool duplicate;
+    };
+    const Case cases[] = {
+        {"the answer to the second query", first, true},
+        {"the same answer through another adapter", otherAdapter, true},
+        {"another path", Record("ser2", "10.0.0.1", 443), false},
+        {"another address", Record("ser1", "10.0.0.2", 443), false},
+        {"another port", Record("ser1", "10.0.0.1", 80), false},
+        {"another host", Record("ser1", "10.0.0.1", 443, "other.local"), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(filter.IsDuplicateRecord(c.record), c.duplicate) << c.what;
+    // What was new once is listed now.
+    EXPECT_TRUE(filter.IsDuplicateRecord(Record("ser2", "10.0.0.1", 443)));
 }
 
 TEST(NetworkRecords, CompareIPv4Text) {

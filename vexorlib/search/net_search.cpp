@@ -74,10 +74,12 @@ int CNetSearch::NetworkSearch(const char* subtype, int mode, int responseMs) {
 void CNetSearch::SearchThreadProc(std::string name, int mode, int responseMs, void* dispatcher) {
     QueryBuffer query;
     BuildServiceQuery(name, mode, responseMs, query);
-    auto onDatagram = [this](const std::uint8_t* data, std::size_t length, int adapterIndex) {
+    DuplicateFilter duplicates;
+    auto onDatagram = [this, &duplicates](const std::uint8_t* data, std::size_t length,
+                                          int adapterIndex) {
         _NETWORK record{};
         if (!ParseServiceAnswer(data, length, adapterIndex, record)) return;
-        if (IsDuplicateRecord(found_, record)) return;
+        if (duplicates.IsDuplicateRecord(record)) return;
         found_.push_back(record);
     };
     try {

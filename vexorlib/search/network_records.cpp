@@ -48,14 +48,14 @@ int CompareColumn(const _NETWORK& s, const _NETWORK& best, int column) {
 
 }  // namespace
 
-bool IsDuplicateRecord(const std::vector<_NETWORK>& records, const _NETWORK& record) {
-    for (const _NETWORK& listed : records) {
-        if (listed.port == record.port && std::strcmp(listed.host, record.host) == 0 &&
-            std::strcmp(listed.ip, record.ip) == 0 && std::strcmp(listed.path, record.path) == 0) {
-            return true;
-        }
-    }
-    return false;
+bool DuplicateFilter::IsDuplicateRecord(const _NETWORK& record) {
+    std::string key;
+    key.reserve(sizeof record.host + sizeof record.ip + sizeof record.path + 8);
+    key.append(record.host).push_back('\0');
+    key.append(record.ip).push_back('\0');
+    key.append(record.path).push_back('\0');
+    key.append(std::to_string(record.port));
+    return !listed_.insert(std::move(key)).second;
 }
 
 int CompareIPv4Text(const char* a, const char* b) {

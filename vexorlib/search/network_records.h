@@ -1,15 +1,24 @@
 #pragma once
 // The list of devices a search found: duplicate test and sort.
 
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "vexorlib.h"
 
 namespace vexor {
 
-// Same host, IPv4 text, path and port as a record already listed (answers to both queries, or
-// the same answer through two adapters).
-bool IsDuplicateRecord(const std::vector<_NETWORK>& records, const _NETWORK& record);
+// Recognises a record with the same host, IPv4 text, path and port as one already listed: the
+// answers to both queries, or the same answer through two adapters.
+class DuplicateFilter {
+  public:
+    // True for a duplicate; otherwise the record is remembered as listed.
+    bool IsDuplicateRecord(const _NETWORK& record);
+
+  private:
+    std::unordered_set<std::string> listed_;
+};
 
 // Orders two IPv4 texts as 32-bit numbers, the first field most significant; a missing or
 // non-numeric field counts 0. Negative, 0 or positive like strcmp.

@@ -20,6 +20,7 @@ namespace {
 constexpr std::uint32_t kResendGapMs = 10;
 constexpr std::int64_t kWindowExtraMs = 500;
 constexpr int kCancelCheckMs = 50;
+constexpr std::uint32_t kGatherMs = 10;
 
 std::uint32_t WindowLength(int responseMs) {
     const std::int64_t window = std::max<std::int64_t>(responseMs, 0) + kWindowExtraMs;
@@ -78,13 +79,24 @@ CollectStatus SendQueryAndCollect(const QueryBuffer& query, int mode, int respon
             static_cast<int>(std::min<std::uint32_t>(window - elapsed, kCancelCheckMs));
         const int ready = ::poll(waiting.data(), waiting.size(), timeout);
         if (ready <= 0) continue;
+        bool received = false;
         for (std::size_t i = 0; i < waiting.size(); ++i) {
             // Reading also clears a pending error, which would otherwise wake poll at once.
             if ((waiting[i].revents & (POLLIN | POLLERR)) == 0) continue;
             for (;;) {
-                const long received = sockets[i].Receive(buffer, sizeof buffer);
-                if (received <= 0) break;  // drained, or a loss: poll tells if more is waiting
-                onDatagram(buffer, static_cast<std::size_t>(received), sockets[i].adapterIndex());
+                const long length = sockets[i].Receive(buffer, sizeof buffer);
+                if (length <= 0) break;  // drained, or a loss: poll tells if more is waiting
+                received = true;
+                onDatagram(buffer, static_cast<std::size_t>(length), sockets[i].adapterIndex());
+            }
+        }
+        // Answers come in bursts from many devices at once: let a few gather before waking
+        // again instead of waking once per datagram. The socket buffer holds far more.
+        if (received) {
+            const std::uint32_t used = platform::TickCount() - start;
+            if (used < window) {
+                std::this_thread::sleep_for(
+                    std::chrono::milliseconds(std::min(window - used, kGatherMs)));
             }
         }
     }

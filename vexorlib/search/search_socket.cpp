@@ -100,7 +100,6 @@ bool CSocketEx::SendQuery(const std::uint8_t* data, std::size_t length) {
 
 long CSocketEx::Receive(std::uint8_t* buffer, std::size_t capacity) {
     if (fd_ < 0) return 0;
-    std::memset(buffer, 0, capacity);
     iovec part{buffer, capacity};
     msghdr message{};
     message.msg_iov = &part;
