@@ -120,7 +120,19 @@ TEST(SearchInNamespace, CallerKeepsDispatchingAndCannotSearchTwice) {
     EXPECT_LT(late, 1000u);
 }
 
+TEST(SearchInNamespace, BadModesAndBuffersAreRefusedWithoutSending) {
+    char out[16] = "untouched";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(NetworkSearch("_pkg._sub", 3, kResponseMs), -1);
+    EXPECT_EQ(NetworkSearch("_pkg._sub", 255, kResponseMs), -1);
+    EXPECT_EQ(GetIP("sim1.local", 3, kResponseMs, out), -1);
+    EXPECT_EQ(GetIP("sim1.local", SEARCH_UNICAST, kResponseMs, nullptr), -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    EXPECT_STREQ(out, "untouched");
+}
+
 TEST(SearchInNamespace, GetIP) {
+    ASSERT_EQ(NetworkSearch("_pkg._sub", SEARCH_UNICAST, kResponseMs), 4);
     char out[16] = {};
     EXPECT_EQ(GetIP("sim2.local", SEARCH_UNICAST, 200, out), 1);
     EXPECT_STREQ(out, "10.213.9.2") << "the A record for the name, not the decoy nor the AAAA";
