@@ -7,16 +7,20 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core/tick_count.h"
 #include "tests/search/netns_guard.h"
 #include "vexorlib.h"
+#include "vexorlib/search/search_collect.h"
 #include "vexorlib/search/search_engine_access.h"
+#include "vexorlib/search/search_query.h"
 
 namespace {
 
@@ -118,6 +122,26 @@ TEST(SearchInNamespace, CallerKeepsDispatchingAndCannotSearchTwice) {
     const std::uint32_t late = platform::TickCount() - vexor::SearchEngine().LastWindowEnd();
     EXPECT_LT(took, std::chrono::milliseconds(kResponseMs + 500 + 200));
     EXPECT_LT(late, 1000u);
+}
+
+TEST(SearchInNamespace, CollectingStopsSoonAfterCancel) {
+    vexor::QueryBuffer query;
+    ASSERT_TRUE(vexor::BuildServiceQuery(vexor::ServiceQueryName("_pkg._sub"), SEARCH_UNICAST, 5000,
+                                         query));
+    std::atomic<bool> cancel{false};
+    int datagrams = 0;
+    std::thread stopper([&cancel] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        cancel.store(true);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    vexor::SendQueryAndCollect(
+        query, SEARCH_UNICAST, 5000, cancel,
+        [&datagrams](const std::uint8_t*, std::size_t, int) { ++datagrams; }, nullptr);
+    const auto took = std::chrono::steady_clock::now() - start;
+    stopper.join();
+    EXPECT_GT(datagrams, 0);
+    EXPECT_LT(took, std::chrono::milliseconds(1000)) << "the 5.5 s window was not cut short";
 }
 
 TEST(SearchInNamespace, BadModesAndBuffersAreRefusedWithoutSending) {

@@ -51,10 +51,9 @@ int CNetSearch::NetworkSearch(const char* subtype, int mode, int responseMs) {
     found_.clear();
     cancel_.store(false, std::memory_order_relaxed);
     busy_.store(true, std::memory_order_release);
-    void* dispatcher = QAbstractEventDispatcher::instance(QThread::currentThread());
+    QAbstractEventDispatcher* caller = QAbstractEventDispatcher::instance(QThread::currentThread());
     try {
-        worker_ =
-            std::thread(&CNetSearch::SearchThreadProc, this, name, mode, responseMs, dispatcher);
+        worker_ = std::thread(&CNetSearch::SearchThreadProc, this, name, mode, responseMs, caller);
     } catch (const std::system_error&) {
         busy_.store(false, std::memory_order_release);
         return 0;
@@ -71,7 +70,8 @@ int CNetSearch::NetworkSearch(const char* subtype, int mode, int responseMs) {
     return GetNetworkItemCount();
 }
 
-void CNetSearch::SearchThreadProc(std::string name, int mode, int responseMs, void* dispatcher) {
+void CNetSearch::SearchThreadProc(std::string name, int mode, int responseMs,
+                                  QAbstractEventDispatcher* caller) {
     QueryBuffer query;
     BuildServiceQuery(name, mode, responseMs, query);
     DuplicateFilter duplicates;
@@ -89,7 +89,7 @@ void CNetSearch::SearchThreadProc(std::string name, int mode, int responseMs, vo
     }
     busy_.store(false, std::memory_order_release);
     // The caller sleeps in its event dispatcher; make it look at the busy flag again.
-    if (dispatcher != nullptr) static_cast<QAbstractEventDispatcher*>(dispatcher)->wakeUp();
+    if (caller != nullptr) caller->wakeUp();
 }
 
 int CNetSearch::GetIP(const char* hostName, int mode, int responseMs, char* outIp) {

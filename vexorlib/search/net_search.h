@@ -10,6 +10,8 @@
 
 #include "vexorlib.h"
 
+class QAbstractEventDispatcher;
+
 namespace vexor {
 
 class CNetSearch {
@@ -38,7 +40,8 @@ class CNetSearch {
     std::uint32_t LastWindowEnd() const { return windowEnd_; }
 
   private:
-    void SearchThreadProc(std::string name, int mode, int responseMs, void* dispatcher);
+    void SearchThreadProc(std::string name, int mode, int responseMs,
+                          QAbstractEventDispatcher* caller);
 
     std::uint8_t ascending_ = 1;
     int sortColumn_ = SORT_PATH;
