@@ -42,7 +42,8 @@ ip -n "$side_p" link set lo up
 listen=()
 for i in $(seq 1 "$adapters"); do
   # Both ends are created inside the namespaces; nothing appears on the host.
-  ip link add "vs$i" netns "$side_s" type veth peer name "vp$i" netns "$side_p"
+  ip link add "vs$i" netns "$side_s" type veth peer name "vp$i" netns "$side_p" 2>/dev/null ||
+    skip "veth pairs are unavailable here"
   ip -n "$side_s" addr add "10.213.$i.1/24" dev "vs$i"
   ip -n "$side_p" addr add "10.213.$i.2/24" dev "vp$i"
   ip -n "$side_s" link set "vs$i" up
