@@ -296,6 +296,53 @@ VEXORLIB_API uint8_t SetAPPUartFlowCtrl(void* block, uint8_t type, uint8_t insta
  * at most 63 characters and a terminator) and returns its length; 0 with out "" when there is
  * none. Needs no session. */
 VEXORLIB_API int GetPkgwareInfoFromFile(const uint8_t* data, int length, char* out);
+/* LAN service search. */
+enum {
+    SEARCH_UNICAST = 0,   /* multicast query asking for unicast answers */
+    SEARCH_MULTICAST = 1, /* multicast query */
+    SEARCH_BROADCAST = 2  /* broadcast query */
+};
+
+/* Sort columns of the search records (SetSort). */
+enum {
+    SORT_PATH = 0,
+    SORT_EUI = 1,
+    SORT_IP = 2,
+    SORT_COMMENT = 3,
+    SORT_DEVICE = 4,
+    SORT_HOST = 5,
+    SORT_PORT = 6
+};
+
+/* One device found by NetworkSearch (280 bytes; programs copy it whole). Every text is
+ * NUL-terminated within its field; longer values are cut. */
+typedef struct _NETWORK {
+    uint8_t secure;        /* 1: the instance name begins "vdb-wss" (secure WebSocket) */
+    int32_t port;          /* SRV port, 80 without one */
+    int32_t adapterIndex;  /* interface index of the adapter that received the answer */
+    char ip[128];          /* IPv4 address text of the A record */
+    char path[16];         /* TXT "path=/..." without the slash */
+    char device[16];       /* TXT "device=...", or the path without one */
+    char eui[18];          /* TXT "eui...=..." value: the MAC text */
+    char host[24];         /* SRV target name */
+    char instance[32];     /* PTR target name */
+    char comment[34];      /* TXT "comment=..." */
+} _NETWORK;
+
+/* Searches every usable IPv4 adapter for "<subtype>._vexor._tcp.local" ("_vexor._tcp.local" for
+ * an empty subtype) for responseMs plus 500 ms, dispatching the caller's events meanwhile.
+ * Returns the number of devices found, or -1 for a bad name or mode, or while a search runs. */
+VEXORLIB_API int NetworkSearch(const char* subtype, uint8_t mode, int responseMs);
+/* Resolves a ".local" host name to an IPv4 text (outIp: at least 16 bytes). 1 found, 0 no
+ * answer, -1 bad name or mode, -2 the adapter list could not be read into memory. Blocks. */
+VEXORLIB_API int GetIP(const char* hostName, uint8_t mode, int responseMs, char* outIp);
+VEXORLIB_API void SetSort(int column);
+VEXORLIB_API void SetAscending(uint8_t ascending);
+VEXORLIB_API int GetSort(void);
+VEXORLIB_API uint8_t GetAscending(void);
+VEXORLIB_API int GetNetworkItemCount(void);
+/* The record at index, owned by the library until the next search; NULL out of range. */
+VEXORLIB_API const _NETWORK* GetNetworkItem(int index);
 
 #ifdef __cplusplus
 }

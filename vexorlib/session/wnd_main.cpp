@@ -56,6 +56,7 @@ LRESULT CWndMain::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void CWndMain::OnCreate() {
+    search_ = std::make_unique<CNetSearch>();
     ws_ = std::make_unique<CSocketWS>(this);
     wss_ = std::make_unique<CSocketWSS>(this);
     transfer_.assign(kTransferInitial, 0);
@@ -73,6 +74,7 @@ void CWndMain::OnDestroy() {
     KillTimer(kTimerProbe);
     KillTimer(kTimerIdentify);
     KillTimer(kTimerScanState);
+    search_.reset();  // waits for a running search to stop
     ws_.reset();
     wss_.reset();
     transfer_ = {};

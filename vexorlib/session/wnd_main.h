@@ -16,6 +16,7 @@
 #include "vexorlib/frames/frame_assembler.h"
 #include "vexorlib/frames/frame_builder.h"
 #include "vexorlib/frames/frame_reader.h"
+#include "vexorlib/search/net_search.h"
 #include "vexorlib/session/session_messages.h"
 #include "vexorlib/websocket/socket_ws.h"
 #include "vexorlib/websocket/socket_wss.h"
@@ -59,6 +60,7 @@ public:
     // Transports.
     CSocketWS& socketWS() { return *ws_; }
     const CSocketWS& socketWS() const { return *ws_; }
+    CNetSearch& search() { return *search_; }
     CSocketWSS& socketWSS() { return *wss_; }
     const CSocketWSS& socketWSS() const { return *wss_; }
     // Start a WebSocket connection; the outcome arrives as device-status codes. While a connect
@@ -167,6 +169,7 @@ private:
     std::vector<char> consoleText_;
 
     SendHook sendHook_;
+    std::unique_ptr<CNetSearch> search_;
     std::unique_ptr<CSocketWS> ws_;
     std::unique_ptr<CSocketWSS> wss_;
 };
