@@ -13,9 +13,9 @@ inline constexpr int kStageTransportUp = 1;  // send the WebSocket opening reque
 inline constexpr int kStageUpgraded = 2;     // the upgrade was answered: identify
 
 // Timer ids.
-inline constexpr std::uintptr_t kTimerProbe = 1;      // 100 ms, USB probe
-inline constexpr std::uintptr_t kTimerIdentify = 2;   // 10 ms, one shot
-inline constexpr std::uintptr_t kTimerScanState = 10; // 1000 ms, one shot
+inline constexpr std::uintptr_t kTimerProbe = 1;       // 100 ms, USB probe
+inline constexpr std::uintptr_t kTimerIdentify = 2;    // 10 ms, one shot
+inline constexpr std::uintptr_t kTimerScanState = 10;  // 1000 ms, one shot
 
 // Wait limits.
 inline constexpr std::uint32_t kDefaultTimeLimitMs = 3000;

@@ -27,9 +27,13 @@ std::optional<std::int32_t> FirstInt(const FrameView& reply) {
 }
 }  // namespace
 
-CWndMain::CWndMain() { SendMessage(platform::WM_CREATE); }
+CWndMain::CWndMain() {
+    SendMessage(platform::WM_CREATE);
+}
 
-CWndMain::~CWndMain() { SendMessage(platform::WM_DESTROY); }
+CWndMain::~CWndMain() {
+    SendMessage(platform::WM_DESTROY);
+}
 
 LRESULT CWndMain::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
@@ -47,7 +51,8 @@ LRESULT CWndMain::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_WEBSOCKET_DATA:
             if (lParam > 0) {
-                Receive({reinterpret_cast<const std::uint8_t*>(wParam), static_cast<std::size_t>(lParam)});
+                Receive({reinterpret_cast<const std::uint8_t*>(wParam),
+                         static_cast<std::size_t>(lParam)});
             }
             return 0;
         default:
@@ -166,8 +171,6 @@ void CWndMain::OnTimer(std::uintptr_t id) {
     }
 }
 
-bool CWndMain::RunIdentify() { return true; }
-
 void CWndMain::OnTransportStatus(int code, int stage) {
     switch (code) {
         case DEVSTAT_USB_READY:  // the USB port is open: start probing
@@ -284,23 +287,11 @@ bool CWndMain::AreaWrite(CommandKey key, std::span<const std::uint8_t> data) {
     bytesSent_ = 0;
     transferMode_ = Transfer::Write;
     // The certificate area announces its total; the others learn it from the data.
-    const auto command = key == CommandKey{4, 2, 4}
-                             ? BuildCommandInt(sequence_, key, static_cast<std::int32_t>(transferLength_))
-                             : BuildCommand(sequence_, key);
+    const auto command =
+        key == CommandKey{4, 2, 4}
+            ? BuildCommandInt(sequence_, key, static_cast<std::int32_t>(transferLength_))
+            : BuildCommand(sequence_, key);
     return Request(key, {command}, timeLimitMs_);
-}
-
-int CWndMain::ReadBlock(std::uint8_t sub2, void* out, std::size_t capacity) {
-    if (!ready_ || !IsTransportUp()) return LIBERR_TIMEOUT;
-    if (!AreaRead(2, sub2)) return lastError_;
-    const std::size_t n = std::min<std::size_t>(transferLength_, capacity);
-    std::memcpy(out, transfer_.data(), n);
-    return static_cast<int>(n);
-}
-
-int CWndMain::WriteBlock(std::uint8_t sub2, std::span<const std::uint8_t> block) {
-    if (!ready_ || !IsTransportUp()) return LIBERR_TIMEOUT;
-    return AreaWrite({4, 2, sub2}, block) ? static_cast<int>(block.size()) : 0;
 }
 
 // ---- dispatch ----
@@ -357,8 +348,8 @@ void CWndMain::DispatchData(const FrameView& frame) {
     if (frame.IsWindowRequest()) {
         const std::uint16_t window = frame.DataCount();
         if (window == 0 || transferMode_ != Transfer::Write || !awaitingReply_) return;
-        const std::uint32_t count = std::min<std::uint32_t>(
-            {window, transferLength_ - bytesSent_, kAreaWindow});
+        const std::uint32_t count =
+            std::min<std::uint32_t>({window, transferLength_ - bytesSent_, kAreaWindow});
         const auto data = BuildDataFrame(
             sequence_, std::span<const std::uint8_t>(transfer_.data() + bytesSent_, count));
         if (Send(data) <= 0) return;
@@ -376,28 +367,9 @@ void CWndMain::DispatchData(const FrameView& frame) {
     Send(BuildWindowRequest(sequence_, kAreaWindow));
 }
 
-const std::vector<CWndMain::CommandEntry>& CWndMain::CommandTable() {
-    static const std::vector<CommandEntry> table = {
-        {{2, 1, 2}, false, &CWndMain::OnAck},
-        {{2, 1, 3}, false, &CWndMain::OnAck},
-        {{2, 2, 1}, false, &CWndMain::OnAck},
-        {{3, 1, 2}, false, &CWndMain::OnAreaReadFinal},
-        {{3, 2, 1}, false, &CWndMain::OnAreaReadFinal},
-        {{3, 2, 2}, false, &CWndMain::OnAreaReadFinal},
-        {{3, 2, 4}, false, &CWndMain::OnAreaReadFinal},
-        {{3, 2, 6}, false, &CWndMain::OnAreaReadFinal},
-        {{3, 3, 0}, false, &CWndMain::OnAreaReadFinal},
-        {{4, 1, 0}, false, &CWndMain::OnAreaWriteFinal},
-        {{4, 2, 1}, false, &CWndMain::OnAreaWriteFinal},
-        {{4, 2, 2}, false, &CWndMain::OnAreaWriteFinal},
-        {{4, 2, 4}, false, &CWndMain::OnAreaWriteFinal},
-        {{5, 2, 2}, false, &CWndMain::OnAck},
-        {{5, 2, 6}, false, &CWndMain::OnAck},
-    };
-    return table;
+void CWndMain::OnAck(const FrameView&) {
+    EndWait(0);
 }
-
-void CWndMain::OnAck(const FrameView&) { EndWait(0); }
 
 void CWndMain::OnAreaReadFinal(const FrameView& reply) {
     const auto total = FirstInt(reply);
@@ -406,7 +378,8 @@ void CWndMain::OnAreaReadFinal(const FrameView& reply) {
     const bool matches = static_cast<std::uint32_t>(*total) == transferLength_;
     if (key.sub == 2 && key.sub2 == 6) {
         // The application block's reply is only checked when flagged with a real total.
-        const bool checked = reply.HasErrorFlag() && *total != kAreaAbsent && *total != kAppAreaEmpty;
+        const bool checked =
+            reply.HasErrorFlag() && *total != kAreaAbsent && *total != kAppAreaEmpty;
         return EndWait(checked && !matches ? LIBERR_LENGTH : 0);
     }
     if (key.sub == 2) {

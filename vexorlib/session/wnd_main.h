@@ -25,7 +25,7 @@ namespace vexor {
 
 class CWndMain : public platform::MessageWindow {
     Q_OBJECT
-public:
+  public:
     // The transfer buffer starts at this size and grows, when the device reports a larger
     // buffer, up to the cap; nothing larger is ever allocated.
     static constexpr std::uint32_t kTransferInitial = 1u << 20;
@@ -108,11 +108,11 @@ public:
     using SendHook = std::function<int(std::span<const std::uint8_t>)>;
     void SetSendHook(SendHook hook, FrameAssembler::Mode receiveMode);
 
-protected:
+  protected:
     platform::LRESULT WindowProc(platform::UINT msg, platform::WPARAM wParam,
                                  platform::LPARAM lParam) override;
 
-private:
+  private:
     void OnCreate();
     void OnDestroy();
     void OnTimer(std::uintptr_t id);
