@@ -1,7 +1,6 @@
 #include "vexorlib/crypto/hex_pairs.h"
 
 namespace vexor {
-namespace {
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -9,8 +8,6 @@ int HexDigit(char c) {
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
-
-}  // namespace
 
 uint8_t HexPairValue(char high, char low) {
     const int h = HexDigit(high);

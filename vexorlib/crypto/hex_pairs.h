@@ -9,6 +9,9 @@
 
 namespace vexor {
 
+// The value of one hexadecimal digit, -1 for any other character.
+int HexDigit(char c);
+
 uint8_t HexPairValue(char high, char low);
 
 // Reads length / 2 pairs (an odd last character is ignored), at most `capacity` bytes; returns

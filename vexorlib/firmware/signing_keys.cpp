@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "vexorlib/crypto/hex_pairs.h"
+
 #ifndef VEXOR_FIRMWARE_SIGNING_KEY
 #define VEXOR_FIRMWARE_SIGNING_KEY ""
 #endif
@@ -10,16 +12,6 @@
 #endif
 
 namespace vexor::firmware {
-namespace {
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
 
 std::vector<std::uint8_t> ParsePointHex(const char* hex) {
     constexpr std::size_t kPointSize = 65;
