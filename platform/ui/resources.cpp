@@ -1,0 +1,69 @@
+#include "platform/ui/resources.h"
+
+namespace platform {
+
+Resources& Resources::Instance() {
+    static Resources resources;
+    return resources;
+}
+
+bool Resources::AddScript(const QByteArray& text, ScriptError* error) {
+    std::optional<ResourceScript> parsed = ParseResourceScript(text, error);
+    if (!parsed) return false;
+    ResourceScript& into = scripts_[parsed->language];
+    into.language = parsed->language;
+    into.strings.merge(parsed->strings);
+    into.dialogs.merge(parsed->dialogs);
+    into.menus.merge(parsed->menus);
+    return true;
+}
+
+void Resources::AddBinary(const std::string& type, int id, QByteArray data) {
+    binaries_[{type, id}] = std::move(data);
+}
+
+void Resources::Clear() {
+    scripts_.clear();
+    binaries_.clear();
+    language_ = kLangEnglish;
+}
+
+const ResourceScript* Resources::Script(int language) const {
+    const auto it = scripts_.find(language);
+    return it == scripts_.end() ? nullptr : &it->second;
+}
+
+std::optional<QString> Resources::FindString(int language, int id) const {
+    const ResourceScript* script = Script(language);
+    if (script == nullptr) return std::nullopt;
+    const auto it = script->strings.find(id);
+    if (it == script->strings.end()) return std::nullopt;
+    return it->second;
+}
+
+const DialogTemplate* Resources::FindDialog(int id) const {
+    for (int language : {language_, kLangEnglish}) {
+        if (const ResourceScript* script = Script(language)) {
+            const auto it = script->dialogs.find(id);
+            if (it != script->dialogs.end()) return &it->second;
+        }
+    }
+    return nullptr;
+}
+
+const MenuTemplate* Resources::FindMenu(int id) const {
+    for (int language : {language_, kLangEnglish}) {
+        if (const ResourceScript* script = Script(language)) {
+            const auto it = script->menus.find(id);
+            if (it != script->menus.end()) return &it->second;
+        }
+    }
+    return nullptr;
+}
+
+QByteArray Resources::FindBinary(const std::string& type, int id) const {
+    const auto it = binaries_.find({type, id});
+    return it == binaries_.end() ? QByteArray() : it->second;
+}
+
+}  // namespace platform
