@@ -274,12 +274,15 @@ int ListCtrl::InsertColumn(int index, const QString& heading, int width, Qt::Ali
     QTreeWidgetItem* head = headerItem();
     QStringList texts;
     std::vector<Qt::Alignment> aligns;
+    std::vector<int> widths;
     for (int i = 0; i < count; ++i) {
         texts << head->text(i);
         aligns.push_back(Qt::Alignment(head->textAlignment(i)));
+        widths.push_back(columnWidth(i));
     }
     texts.insert(index, heading);
     aligns.insert(aligns.begin() + index, alignment);
+    widths.insert(widths.begin() + index, width);
     setColumnCount(count + 1);
     for (int row = 0; row < topLevelItemCount(); ++row) {
         QTreeWidgetItem* item = topLevelItem(row);
@@ -287,8 +290,10 @@ int ListCtrl::InsertColumn(int index, const QString& heading, int width, Qt::Ali
         item->setText(index, QString());
     }
     setHeaderLabels(texts);
-    for (int i = 0; i <= count; ++i) head->setTextAlignment(i, aligns[static_cast<size_t>(i)]);
-    setColumnWidth(index, width);
+    for (int i = 0; i <= count; ++i) {
+        head->setTextAlignment(i, aligns[static_cast<size_t>(i)]);
+        setColumnWidth(i, widths[static_cast<size_t>(i)]);
+    }
     return index;
 }
 

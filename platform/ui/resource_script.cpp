@@ -153,7 +153,8 @@ class Parser {
     void Fail(const Token& at, const std::string& what) {
         if (failed_) return;
         failed_ = true;
-        if (error_) *error_ = {at.line, what};
+        // A fault of the lexer explains the parser's complaint that follows from it.
+        if (error_) *error_ = {at.line, lex_.Fault().empty() ? what : lex_.Fault()};
     }
     static bool IsWord(const Token& t, const char* w) { return t.kind == Tok::Word && t.text == w; }
 
