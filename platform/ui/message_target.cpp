@@ -221,6 +221,10 @@ LRESULT MessageTarget::DefWindowProc(UINT msg, WPARAM, LPARAM) {
 bool MessageTarget::Dispatch(QEvent* event, const std::function<bool(QEvent*)>& fallback) {
     Translated t;
     if (!Translate(event, Widget(), t)) return fallback(event);
+    // A disabled window gets no mouse or key input; Qt's handling drops it.
+    const bool input = t.message == WM_KEYDOWN || t.message == WM_CONTEXTMENU ||
+                       (t.message >= WM_MOUSEMOVE && t.message <= WM_RBUTTONDBLCLK);
+    if (input && !Widget()->isEnabled()) return fallback(event);
     Pending pending{event, t.message, &fallback, false};
     Pending* outer = pending_;
     pending_ = &pending;
