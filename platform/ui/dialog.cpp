@@ -33,6 +33,8 @@ bool Dialog::Build() {
     clientSize_ =
         QSize(units_.ToPixelsX(template_.rect.width()), units_.ToPixelsY(template_.rect.height()));
     setWindowTitle(template_.caption);
+    // As with any window, creation comes before the template's controls exist.
+    if (SendMessage(WM_CREATE) == -1) return false;
 
     int top = 0;
     QWidget* client = this;

@@ -9,6 +9,7 @@
 #include <QResizeEvent>
 #include <QTimerEvent>
 
+#include "platform/ui/controls.h"
 #include "platform/ui/fake_clock.h"
 #include "platform/ui/key_codes.h"
 
@@ -163,6 +164,19 @@ MessageTarget::MessageTarget() {
 
 MessageTarget::~MessageTarget() {
     if (FakeClock* clock = FakeClock::Active()) clock->Forget(this);
+}
+
+bool MessageTarget::CreateChild(QWidget* parent, const QRect& rect, int id) {
+    QWidget* w = Widget();
+    w->setParent(parent);
+    w->setGeometry(rect);
+    SetControlId(w, id);
+    if (WindowProc(WM_CREATE, 0, 0) == -1) {
+        w->hide();
+        return false;
+    }
+    w->show();
+    return true;
 }
 
 LRESULT MessageTarget::SendMessage(UINT msg, WPARAM wParam, LPARAM lParam) {

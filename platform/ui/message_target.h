@@ -33,6 +33,10 @@ class MessageTarget {
 
     virtual QWidget* Widget() = 0;
 
+    // Makes the window a child of `parent` at `rect` with a control identifier, shows it and
+    // sends WM_CREATE; false (and the window hidden) when the handler answers -1.
+    bool CreateChild(QWidget* parent, const QRect& rect, int id);
+
     LRESULT SendMessage(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
     // Queued; dropped when the window is gone before the queue gets to it.
     void PostMessage(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);

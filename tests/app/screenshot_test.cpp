@@ -43,7 +43,8 @@ int DistinctColours(const QImage& image) {
 }
 
 // The Preferences dialog renders in both languages, with a glyph for every character shown.
-TEST(Screenshot, PreferencesRendersInBothLanguages) {
+// One test, so that the virtual displays are started one after the other.
+TEST(Screenshot, PreferencesInBothLanguagesAndTheMainWindow) {
     QTemporaryDir dir;
     const Shot english = TakeScreenshot({"--dialog", "153", "--language", "1033"},
                                         dir.filePath(QStringLiteral("en.png")));
@@ -59,10 +60,8 @@ TEST(Screenshot, PreferencesRendersInBothLanguages) {
     EXPECT_EQ(Count(english.report, "hangul"), 0);
     EXPECT_GT(Count(korean.report, "hangul"), 20);
     EXPECT_NE(english.image, korean.image);
-}
 
-TEST(Screenshot, TheProgramsMainWindowAndBadArguments) {
-    QTemporaryDir dir;
+    // The program's main window, and a dialog that does not exist.
     const Shot main = TakeScreenshot({}, dir.filePath(QStringLiteral("main.png")));
     ASSERT_EQ(main.exitCode, 0) << main.report.toStdString();
     EXPECT_GT(DistinctColours(main.image), 4);

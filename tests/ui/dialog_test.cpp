@@ -39,7 +39,9 @@ class Outer : public Dialog {
         return true;
     }
     LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
-        if (msg == WM_COMMAND || msg == WM_DESTROY || msg == WM_NOTIFY) seen.emplace_back(msg, w);
+        if (msg == WM_COMMAND || msg == WM_DESTROY || msg == WM_NOTIFY || msg == WM_CREATE) {
+            seen.emplace_back(msg, w);
+        }
         if (msg == WM_NOTIFY) {
             lastNotify = *reinterpret_cast<const NotifyHeader*>(l);
             return 0;
@@ -77,7 +79,9 @@ TEST_F(DialogTest, NestedModalsAreDrivenByTheScript) {
     EXPECT_EQ(outer.innerResult, 42);
     EXPECT_EQ(script.Pending(), 0u);
     EXPECT_EQ(script.TimedOut(), 0);
-    EXPECT_EQ(outer.seen.front().first, WM_INITDIALOG);
+    ASSERT_GE(outer.seen.size(), 2u);
+    EXPECT_EQ(outer.seen[0].first, WM_CREATE);
+    EXPECT_EQ(outer.seen[1].first, WM_INITDIALOG);
     EXPECT_EQ(outer.seen.back().first, WM_DESTROY);
 }
 

@@ -97,6 +97,37 @@ TEST(MessageTarget, QtHandlesAnEventOnlyWhenTheHandlerAsksForDefault) {
     EXPECT_EQ(p.text(), QStringLiteral("b"));
 }
 
+class Created : public Window<QWidget> {
+  public:
+    LRESULT answer = 0;
+    int creates = 0;
+
+  protected:
+    LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
+        if (msg == WM_CREATE) {
+            ++creates;
+            return answer;
+        }
+        return Window<QWidget>::WindowProc(msg, w, l);
+    }
+};
+
+TEST(MessageTarget, CreatingAChildSendsCreateAndHonoursAFailure) {
+    QWidget parent;
+    Created ok;
+    EXPECT_TRUE(ok.CreateChild(&parent, QRect(1, 2, 30, 40), 1010));
+    EXPECT_EQ(ok.creates, 1);
+    EXPECT_EQ(ok.parentWidget(), &parent);
+    EXPECT_EQ(ok.geometry(), QRect(1, 2, 30, 40));
+    EXPECT_FALSE(ok.isHidden());
+    Created refused;
+    refused.answer = -1;
+    EXPECT_FALSE(refused.CreateChild(&parent, QRect(0, 0, 5, 5), 1011));
+    EXPECT_TRUE(refused.isHidden());
+    ok.setParent(nullptr);
+    refused.setParent(nullptr);
+}
+
 TEST(MessageTarget, PackingKeepsNegativeCoordinates) {
     const LPARAM l = MakeLParam(-5, 300);
     EXPECT_EQ(XFromLParam(l), -5);
