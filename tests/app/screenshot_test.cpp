@@ -18,6 +18,7 @@ Shot TakeScreenshot(const QStringList& args, const QString& output) {
     QProcess tool;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("MXBEACON_SCREENSHOT"), QStringLiteral(SCREENSHOT_BINARY));
+    env.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=" LSAN_SUPPRESSIONS));
     tool.setProcessEnvironment(env);
     tool.start(QStringLiteral(SCREENSHOT_SCRIPT), args + QStringList{output});
     Shot shot;
