@@ -74,6 +74,16 @@ bool Dialog::Build() {
         if (c.id >= 0) items_[c.id] = w;
     }
 
+    if (!template_.Has("child") && isWindow()) {
+        // The frame the template asks for; a window shown in the task bar has no owner window.
+        Qt::WindowFlags flags = template_.Has("appwindow") ? Qt::Window : Qt::Dialog;
+        flags |= Qt::WindowTitleHint;
+        if (template_.Has("sysmenu")) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        if (template_.Has("minimizebox")) flags |= Qt::WindowMinimizeButtonHint;
+        if (template_.Has("maximizebox")) flags |= Qt::WindowMaximizeButtonHint;
+        setWindowFlags(flags);
+    }
+
     const QSize total(clientSize_.width(), clientSize_.height() + top);
     if (template_.Has("thickframe")) {
         resize(total);

@@ -61,6 +61,14 @@ const MenuTemplate* Resources::FindMenu(int id) const {
     return nullptr;
 }
 
+std::vector<int> Resources::DialogIds(int language) const {
+    std::vector<int> ids;
+    if (const ResourceScript* script = Script(language)) {
+        for (const auto& [id, dialog] : script->dialogs) ids.push_back(id);
+    }
+    return ids;
+}
+
 QByteArray Resources::FindBinary(const std::string& type, int id) const {
     const auto it = binaries_.find({type, id});
     return it == binaries_.end() ? QByteArray() : it->second;

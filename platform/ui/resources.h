@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/ui/resource_script.h"
 
@@ -29,6 +30,8 @@ class Resources {
     int Language() const { return language_; }
 
     bool HasLanguage(int language) const { return scripts_.count(language) != 0; }
+    // The dialog templates that exist in exactly that language.
+    std::vector<int> DialogIds(int language) const;
     // The string in exactly that language, or nothing.
     std::optional<QString> FindString(int language, int id) const;
     // In the current language: the template or menu of that language, else the English one.

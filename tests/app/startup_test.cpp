@@ -40,6 +40,34 @@ TEST(Language, ConfiguredElseSystemElseEnglish) {
     EXPECT_EQ(LanguageIdForLocale(QLocale(QLocale::German)), 1031);
 }
 
+// Every template of the program builds in both languages with all of its controls, and the two
+// languages carry the same strings.
+TEST(ProgramResources, EveryTemplateBuildsInBothLanguages) {
+    test::ConfigHome home;
+    platform::Resources& r = platform::Resources::Instance();
+    ASSERT_EQ(r.DialogIds(1033), r.DialogIds(1042));
+    ASSERT_FALSE(r.DialogIds(1033).empty());
+    for (int language : {1033, 1042}) {
+        r.SetLanguage(language);
+        for (int id : r.DialogIds(language)) {
+            Dialog dialog(id);
+            ASSERT_TRUE(dialog.Create(nullptr)) << id;
+            for (const platform::ControlTemplate& c : r.FindDialog(id)->controls) {
+                if (c.id >= 0) {
+                    EXPECT_NE(dialog.GetDlgItem(c.id), nullptr) << id << "/" << c.id;
+                }
+            }
+            EXPECT_GT(dialog.ClientSize().width(), 0);
+        }
+        for (int string = 100; string < 200; ++string) {
+            EXPECT_EQ(r.FindString(1033, string).has_value(),
+                      r.FindString(1042, string).has_value())
+                << string;
+        }
+    }
+    r.SetLanguage(1033);
+}
+
 TEST(SystemVersion, KernelVersionTexts) {
     int major = -1;
     int minor = -1;
