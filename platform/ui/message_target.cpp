@@ -60,6 +60,16 @@ class PreTranslateFilter final : public QObject {
         const unsigned vk = VirtualKeyFromQt(static_cast<QKeyEvent*>(event)->key());
         if (vk == 0) return false;
         auto* target = static_cast<QWidget*>(watched);
+        // A key the receiver ignores travels on to its parent and passes this filter again;
+        // its windows have seen it already.
+        if (event == lastEvent_ && !lastReceiver_.isNull() &&
+            target == lastReceiver_->parentWidget() && vk == lastKey_) {
+            lastReceiver_ = target;
+            return false;
+        }
+        lastEvent_ = event;
+        lastReceiver_ = target;
+        lastKey_ = vk;
         const Msg msg{target, WM_KEYDOWN, vk, 0};
         for (QWidget* w = target; w != nullptr; w = w->parentWidget()) {
             if (auto* window = dynamic_cast<MessageTarget*>(w)) {
@@ -69,6 +79,11 @@ class PreTranslateFilter final : public QObject {
         }
         return false;
     }
+
+  private:
+    const QEvent* lastEvent_ = nullptr;
+    QPointer<QWidget> lastReceiver_;
+    unsigned lastKey_ = 0;
 };
 
 void InstallPreTranslateFilter() {

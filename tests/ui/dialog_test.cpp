@@ -27,7 +27,10 @@ class Outer : public Dialog {
     bool endInInit = false;
     std::vector<std::pair<UINT, WPARAM>> seen;
 
+    int keysSeen = 0;
+
     bool PreTranslateMessage(const Msg& msg) override {
+        if (msg.message == WM_KEYDOWN) ++keysSeen;
         if (swallowEsc && msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) return true;
         return Dialog::PreTranslateMessage(msg);
     }
@@ -99,6 +102,7 @@ TEST_F(DialogTest, EscAndCloseBoxCancelUnlessPreTranslationSwallowsTheKey) {
             if (d.isVisible()) d.EndDialog(5);
         });
         EXPECT_EQ(outer.DoModal(), c.expected) << c.swallow;
+        EXPECT_EQ(outer.keysSeen, 1) << "once, though the edit passes the key on to its parents";
     }
     ScopedModalScript script;
     Outer outer;
