@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QTimer>
 
 #include "platform/ui/controls.h"
@@ -43,7 +44,7 @@ bool Dialog::Build() {
             menuBar_ = BuildMenuBar(*menu, this, this);
             top = menuBar_->sizeHint().height();
             menuBar_->setGeometry(0, 0, clientSize_.width(), top);
-            client = new QWidget(this);
+            client = client_ = new QWidget(this);
             client->setGeometry(0, top, clientSize_.width(), clientSize_.height());
         }
     }
@@ -135,6 +136,23 @@ void Dialog::EndDialog(int result) {
         endResult_ = result;
         hide();
     }
+}
+
+QRect Dialog::GetClientRect() const {
+    return QRect(QPoint(0, 0), client_ != nullptr ? client_->size() : size());
+}
+
+bool Dialog::event(QEvent* e) {
+    if (e->type() != QEvent::Resize || menuBar_ == nullptr || client_ == nullptr) {
+        return Window<QDialog>::event(e);
+    }
+    const auto* resize = static_cast<QResizeEvent*>(e);
+    const int top = menuBar_->sizeHint().height();
+    menuBar_->setGeometry(0, 0, resize->size().width(), top);
+    client_->setGeometry(0, top, resize->size().width(),
+                         std::max(0, resize->size().height() - top));
+    QResizeEvent clientResize(client_->size(), resize->oldSize());
+    return Dispatch(&clientResize, [this](QEvent* ev) { return QDialog::event(ev); });
 }
 
 void Dialog::accept() {

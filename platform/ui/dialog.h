@@ -33,6 +33,8 @@ class Dialog : public Window<QDialog> {
     const DialogUnits& Units() const { return units_; }
     // The template's size in pixels, without menu bar and frame.
     QSize ClientSize() const { return clientSize_; }
+    // The area below the menu bar as it is now; the controls' coordinates are relative to it.
+    QRect GetClientRect() const;
     QMenuBar* MenuBar() const { return menuBar_; }
 
     QWidget* GetDlgItem(int id) const;
@@ -65,6 +67,9 @@ class Dialog : public Window<QDialog> {
     virtual void OnOK() { EndDialog(IDOK); }
     virtual void OnCancel() { EndDialog(IDCANCEL); }
 
+    // Keeps the menu bar and the client area fitted to the window; WM_SIZE tells the client
+    // area's size, as it does for windows without a menu.
+    bool event(QEvent* e) override;
     void accept() override;
     void reject() override;
 
@@ -81,6 +86,7 @@ class Dialog : public Window<QDialog> {
     int endResult_ = 0;
     unsigned modalRun_ = 0;
     QMenuBar* menuBar_ = nullptr;
+    QWidget* client_ = nullptr;  // holds the controls below a menu bar
     std::map<int, QWidget*> items_;
     std::vector<QButtonGroup*> radioGroups_;
     std::map<int, std::function<QWidget*(QWidget*)>> factories_;

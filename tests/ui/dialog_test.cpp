@@ -45,6 +45,7 @@ class Outer : public Dialog {
         if (msg == WM_COMMAND || msg == WM_DESTROY || msg == WM_NOTIFY || msg == WM_CREATE) {
             seen.emplace_back(msg, w);
         }
+        if (msg == WM_SIZE) lastSize = QSize(XFromLParam(l), YFromLParam(l));
         if (msg == WM_NOTIFY) {
             lastNotify = *reinterpret_cast<const NotifyHeader*>(l);
             return 0;
@@ -59,6 +60,7 @@ class Outer : public Dialog {
 
   public:
     NotifyHeader lastNotify{};
+    QSize lastSize;
 };
 
 class DialogTest : public ::testing::Test {
@@ -150,6 +152,21 @@ TEST_F(DialogTest, TemplateBecomesWidgetsWithIdsAndPixelGeometry) {
         ASSERT_NE(d.MenuBar(), nullptr);
         EXPECT_EQ(d.height(), 175 + d.MenuBar()->height());
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Outer"));
+        d.EndDialog(IDOK);
+    });
+    EXPECT_EQ(outer.DoModal(), IDOK);
+}
+
+TEST_F(DialogTest, ASizableWindowKeepsItsMenuAndReportsTheClientSize) {
+    ScopedModalScript script;
+    Outer outer;
+    script.When(10, [&outer](Dialog& d) {
+        const int menu = d.MenuBar()->height();
+        d.resize(500, 300);
+        EXPECT_EQ(d.MenuBar()->width(), 500);
+        EXPECT_EQ(d.GetClientRect(), QRect(0, 0, 500, 300 - menu));
+        EXPECT_EQ(outer.lastSize, QSize(500, 300 - menu));
+        EXPECT_EQ(d.GetDlgItem(1000)->parentWidget()->size(), QSize(500, 300 - menu));
         d.EndDialog(IDOK);
     });
     EXPECT_EQ(outer.DoModal(), IDOK);

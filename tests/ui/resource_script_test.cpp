@@ -29,7 +29,7 @@ TEST(ResourceScript, ParsesStringsMenusAndDialogs) {
     EXPECT_EQ(d.caption, QStringLiteral("Outer"));
     EXPECT_EQ(d.fontPoints, 9);
     EXPECT_EQ(d.menuId, 50);
-    EXPECT_TRUE(d.Has("modalframe"));
+    EXPECT_TRUE(d.Has("thickframe"));
     const ControlTemplate& combo = d.controls.at(6);
     EXPECT_EQ(combo.cls, "combo");
     EXPECT_EQ(combo.id, 1030);

@@ -26,7 +26,7 @@ BEGIN
     END
 END
 DIALOG 10, 0, 0, 200, 100
-STYLE popup caption sysmenu modalframe
+STYLE popup caption sysmenu thickframe
 CAPTION "Outer"
 FONT 9, "DejaVu Sans"
 MENU 50
