@@ -7,47 +7,27 @@
 #include <QMouseEvent>
 #include <QObject>
 #include <QResizeEvent>
-#include <QTimerEvent>
 
+#include "platform/core/message_window.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/fake_clock.h"
 #include "platform/ui/key_codes.h"
 
 namespace platform {
 
-class TimerHost final : public QObject {
+// Timers by the caller's ids come from the core's message window; it hands them to the window.
+class TimerHost final : public MessageWindow {
   public:
     explicit TimerHost(MessageTarget* target) : target_(target) {}
-    ~TimerHost() override {
-        for (const auto& [id, qtId] : timers_) killTimer(qtId);
-    }
-    void Start(std::uintptr_t id, unsigned periodMs) {
-        Stop(id);
-        const int qtId = startTimer(static_cast<int>(periodMs), Qt::PreciseTimer);
-        if (qtId != 0) timers_[id] = qtId;
-    }
-    void Stop(std::uintptr_t id) {
-        const auto it = timers_.find(id);
-        if (it == timers_.end()) return;
-        killTimer(it->second);
-        timers_.erase(it);
-    }
-    bool IsRunning(std::uintptr_t id) const { return timers_.count(id) != 0; }
 
   protected:
-    void timerEvent(QTimerEvent* event) override {
-        for (const auto& [id, qtId] : timers_) {
-            if (qtId == event->timerId()) {
-                const std::uintptr_t caller = id;  // the handler may change the map
-                target_->DeliverTimer(caller);
-                return;
-            }
-        }
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM) override {
+        if (msg == WM_TIMER) target_->DeliverTimer(wParam);
+        return 0;
     }
 
   private:
     MessageTarget* target_;
-    std::map<std::uintptr_t, int> timers_;
 };
 
 namespace {
@@ -210,19 +190,19 @@ void MessageTarget::SetTimer(std::uintptr_t id, unsigned periodMs) {
         return;
     }
     if (!timers_) timers_ = std::make_unique<TimerHost>(this);
-    timers_->Start(id, periodMs);
+    timers_->SetTimer(id, periodMs);
 }
 
 void MessageTarget::KillTimer(std::uintptr_t id) {
     if (FakeClock* clock = FakeClock::Active()) clock->Stop(this, id);
-    if (timers_) timers_->Stop(id);
+    if (timers_) timers_->KillTimer(id);
 }
 
 bool MessageTarget::IsTimerRunning(std::uintptr_t id) const {
     if (const FakeClock* clock = FakeClock::Active(); clock && clock->IsRunning(this, id)) {
         return true;
     }
-    return timers_ && timers_->IsRunning(id);
+    return timers_ && timers_->IsTimerRunning(id);
 }
 
 bool MessageTarget::PreTranslateMessage(const Msg&) {

@@ -41,24 +41,23 @@ std::optional<QString> Resources::FindString(int language, int id) const {
     return it->second;
 }
 
-const DialogTemplate* Resources::FindDialog(int id) const {
+template <class T>
+const T* Resources::FindInLanguage(int id, std::map<int, T> ResourceScript::*table) const {
     for (int language : {language_, kLangEnglish}) {
         if (const ResourceScript* script = Script(language)) {
-            const auto it = script->dialogs.find(id);
-            if (it != script->dialogs.end()) return &it->second;
+            const auto it = (script->*table).find(id);
+            if (it != (script->*table).end()) return &it->second;
         }
     }
     return nullptr;
 }
 
+const DialogTemplate* Resources::FindDialog(int id) const {
+    return FindInLanguage(id, &ResourceScript::dialogs);
+}
+
 const MenuTemplate* Resources::FindMenu(int id) const {
-    for (int language : {language_, kLangEnglish}) {
-        if (const ResourceScript* script = Script(language)) {
-            const auto it = script->menus.find(id);
-            if (it != script->menus.end()) return &it->second;
-        }
-    }
-    return nullptr;
+    return FindInLanguage(id, &ResourceScript::menus);
 }
 
 std::vector<int> Resources::DialogIds(int language) const {

@@ -43,6 +43,9 @@ class Resources {
 
   private:
     const ResourceScript* Script(int language) const;
+    // The resource of the current language, else the English one.
+    template <class T>
+    const T* FindInLanguage(int id, std::map<int, T> ResourceScript::*table) const;
 
     std::map<int, ResourceScript> scripts_;
     std::map<std::pair<std::string, int>, QByteArray> binaries_;
