@@ -1,0 +1,13 @@
+#pragma once
+#include <QColor>
+#include <QWidget>
+
+namespace mxbeacon {
+
+inline const QColor kPageBackground(240, 240, 240);
+
+// The paint handler of the tab pages: the whole client area in the page colour, drawn off
+// screen and copied in one step. Call it from the page's WM_PAINT.
+void PaintPageBackground(QWidget* page);
+
+}  // namespace mxbeacon

@@ -1,0 +1,134 @@
+// Renders the program's main window or one of its dialogs into a PNG and checks that the font
+// each control uses has a glyph for every character it shows.
+//
+//   mxbeacon-screenshot [--language 1033|1042] [--dialog ID] OUTPUT.png
+//
+// Exit codes: 0 written, 2 bad arguments, 3 missing glyphs or nothing drawn, 4 not written.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "app/app_settings.h"
+#include "app/dlg_preferences.h"
+#include "app/main_window_shell.h"
+#include "app/mxbeacon_app.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/modal_script.h"
+#include "platform/ui/resources.h"
+
+namespace {
+
+struct GlyphCount {
+    int checked = 0;
+    int hangul = 0;
+    int missing = 0;
+};
+
+void CheckText(const QString& text, const QFont& font, GlyphCount& count) {
+    const QFontMetrics fm(font);
+    const QString shown = platform::StripMnemonic(text);
+    for (const char32_t c : shown.toUcs4()) {
+        if (QChar::isSpace(c)) continue;
+        ++count.checked;
+        if (c >= 0xAC00 && c <= 0xD7A3) ++count.hangul;
+        if (!fm.inFontUcs4(c)) {
+            ++count.missing;
+            std::fprintf(stderr, "missing glyph U+%04X in font %s\n", static_cast<unsigned>(c),
+                         qPrintable(font.family()));
+        }
+    }
+}
+
+GlyphCount CheckGlyphs(QWidget* root) {
+    GlyphCount count;
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets.prepend(root);
+    for (QWidget* w : widgets) {
+        if (!w->isVisibleTo(root)) continue;
+        if (auto* label = qobject_cast<QLabel*>(w)) CheckText(label->text(), w->font(), count);
+        if (auto* button = qobject_cast<QAbstractButton*>(w))
+            CheckText(button->text(), w->font(), count);
+        if (auto* group = qobject_cast<QGroupBox*>(w)) CheckText(group->title(), w->font(), count);
+        if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            for (int i = 0; i < combo->count(); ++i)
+                CheckText(combo->itemText(i), w->font(), count);
+        }
+        if (auto* tabs = qobject_cast<QTabBar*>(w)) {
+            for (int i = 0; i < tabs->count(); ++i) CheckText(tabs->tabText(i), w->font(), count);
+        }
+        if (auto* bar = qobject_cast<QMenuBar*>(w)) {
+            for (QAction* a : bar->actions()) CheckText(a->text(), w->font(), count);
+        }
+    }
+    return count;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The tool must not read or write the user's own preferences.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    QApplication application(argc, argv);
+
+    int language = platform::kLangEnglish;
+    int dialogId = mxbeacon::MainWindowShell::kTemplate;
+    QString output;
+    const QStringList args = QApplication::arguments();
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--language") && i + 1 < args.size()) {
+            language = args[++i].toInt();
+        } else if (args[i] == QLatin1String("--dialog") && i + 1 < args.size()) {
+            dialogId = args[++i].toInt();
+        } else if (output.isEmpty() && !args[i].startsWith(QLatin1String("--"))) {
+            output = args[i];
+        } else {
+            output.clear();
+            break;
+        }
+    }
+    if (output.isEmpty()) {
+        std::fprintf(stderr,
+                     "usage: mxbeacon-screenshot [--language N] [--dialog ID] OUTPUT.png\n");
+        return 2;
+    }
+    if (!mxbeacon::PrepareProgram()) return 2;
+    mxbeacon::g_appSettings.language = language;
+    platform::Resources::Instance().SetLanguage(language);
+    if (platform::Resources::Instance().FindDialog(dialogId) == nullptr) {
+        std::fprintf(stderr, "no dialog template %d\n", dialogId);
+        return 2;
+    }
+
+    std::unique_ptr<platform::Dialog> dialog;
+    if (dialogId == mxbeacon::MainWindowShell::kTemplate) {
+        dialog = std::make_unique<mxbeacon::MainWindowShell>();
+    } else if (dialogId == mxbeacon::CDlgPreferences::kTemplate) {
+        dialog = std::make_unique<mxbeacon::CDlgPreferences>();
+    } else {
+        dialog = std::make_unique<platform::Dialog>(dialogId);
+    }
+
+    int result = 0;
+    platform::ScopedModalScript script;
+    script.When(dialogId, [&](platform::Dialog& d) {
+        QApplication::processEvents();
+        const QImage image = d.grab().toImage();
+        const GlyphCount glyphs = CheckGlyphs(&d);
+        std::printf("%dx%d glyphs %d hangul %d missing %d\n", image.width(), image.height(),
+                    glyphs.checked, glyphs.hangul, glyphs.missing);
+        if (image.isNull() || glyphs.checked == 0 || glyphs.missing != 0) result = 3;
+        if (!image.isNull() && !image.save(output, "PNG")) result = 4;
+        d.EndDialog(platform::IDCANCEL);
+    });
+    dialog->DoModal();
+    return result;
+}

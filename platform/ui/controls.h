@@ -1,0 +1,114 @@
+#pragma once
+// The standard controls of dialog templates, as Qt widgets that report to their dialog with
+// WM_COMMAND and WM_NOTIFY.
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTreeWidget>
+#include <QWidget>
+#include <cstdint>
+
+#include "platform/ui/message_target.h"
+#include "platform/ui/resource_script.h"
+
+namespace platform {
+
+// Creates the control a template line describes as a child of `parent`; notifications go to the
+// nearest window of ours above it. Null for an unknown class.
+QWidget* CreateControl(const ControlTemplate& control, QWidget* parent);
+
+// Wires the standard notifications of a control that was made elsewhere (a class of the
+// program's own that stands in for a template control).
+void ConnectNotifications(QWidget* control, int id);
+
+// The control identifier a widget was created with; -1 when none.
+int ControlId(const QWidget* widget);
+void SetControlId(QWidget* widget, int id);
+
+// "&Save" as a label shows it: the mnemonic marker removed, "&&" kept as one "&".
+QString StripMnemonic(const QString& text);
+
+// A static text that shortens a path in the middle when it does not fit.
+class PathLabel : public QLabel {
+  public:
+    using QLabel::QLabel;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// Combo boxes: a sorted box keeps its items in order as they are added.
+int ComboAddString(QComboBox* combo, const QString& text);
+int ComboFindStringExact(const QComboBox* combo, const QString& text);
+void ComboSetItemData(QComboBox* combo, int index, std::uintptr_t data);
+std::uintptr_t ComboGetItemData(const QComboBox* combo, int index);
+
+// A tab strip with the client area below it, in which the owner places its pages.
+class TabCtrl : public QWidget {
+  public:
+    explicit TabCtrl(QWidget* parent = nullptr);
+    int InsertItem(int index, const QString& text);
+    void DeleteAllItems();
+    int GetItemCount() const { return bar_->count(); }
+    int GetCurSel() const { return bar_->currentIndex(); }
+    void SetCurSel(int index);  // sends no notification
+    // Where pages go, in the control's own coordinates.
+    QRect ClientRect() const;
+    QTabBar* Bar() const { return bar_; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QTabBar* bar_;
+    bool quiet_ = false;
+};
+
+// A report-view list: columns with movable headers, one row per item, item data per row.
+class ListCtrl : public ScrollWindow<QTreeWidget> {
+  public:
+    explicit ListCtrl(QWidget* parent = nullptr);
+
+    int InsertColumn(int index, const QString& heading, int width,
+                     Qt::Alignment alignment = Qt::AlignLeft);
+    bool DeleteColumn(int index);
+    int GetColumnCount() const { return columnCount(); }
+    int GetColumnWidth(int index) const { return columnWidth(index); }
+    // Display order of the columns: the column shown at each position.
+    std::vector<int> GetColumnOrder() const;
+    void SetColumnOrder(const std::vector<int>& order);
+
+    int InsertItem(int index, const QString& text);
+    bool SetItemText(int item, int column, const QString& text);
+    QString GetItemText(int item, int column) const;
+    bool DeleteItem(int item);
+    void DeleteAllItems() { clear(); }
+    int GetItemCount() const { return topLevelItemCount(); }
+    void SetItemData(int item, std::uintptr_t value);
+    std::uintptr_t GetItemData(int item) const;
+    // The first selected row, or -1.
+    int GetFirstSelected() const;
+    void SetSelected(int item, bool selected);
+    // The row at a point of the list's viewport, or -1.
+    int HitTest(const QPoint& viewportPoint) const;
+};
+
+// Four number fields of an IPv4 address.
+class IPAddressCtrl : public QWidget {
+  public:
+    explicit IPAddressCtrl(QWidget* parent = nullptr);
+    // Returns the number of fields that are not blank; the address has field 0 as its highest byte.
+    int GetAddress(std::uint32_t& address) const;
+    void SetAddress(std::uint32_t address);
+    void ClearAddress();
+    bool IsBlank() const;
+    QLineEdit* Field(int index) const { return fields_[index]; }
+
+  private:
+    QLineEdit* fields_[4];
+};
+
+}  // namespace platform

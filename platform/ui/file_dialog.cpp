@@ -1,0 +1,55 @@
+#include "platform/ui/file_dialog.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace platform {
+namespace {
+ScopedFileDialogAnswers* g_answers = nullptr;
+}
+
+QStringList NameFilters(const QString& filter) {
+    QStringList out;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString& description = parts[i];
+        if (description.isEmpty()) break;
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        // Qt reads the patterns from the last parentheses of the description.
+        const QString tail = QLatin1Char('(') + patterns + QLatin1Char(')');
+        out << (description.endsWith(tail) ? description : description + QLatin1Char(' ') + tail);
+    }
+    return out;
+}
+
+std::optional<QString> RunFileDialog(QWidget* owner, const FileDialogRequest& request) {
+    if (g_answers != nullptr) {
+        g_answers->requests_.push_back(request);
+        if (g_answers->answers_.empty()) return std::nullopt;
+        const bool chosen = g_answers->answers_.front().has_value();
+        const QString path = chosen ? *g_answers->answers_.front() : QString();
+        g_answers->answers_.pop_front();
+        if (!chosen) return std::nullopt;
+        return path;
+    }
+    QFileDialog dialog(owner, request.title);
+    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setNameFilters(NameFilters(request.filter));
+    if (!request.defaultExtension.isEmpty()) dialog.setDefaultSuffix(request.defaultExtension);
+    if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().front();
+}
+
+ScopedFileDialogAnswers::ScopedFileDialogAnswers(std::deque<std::optional<QString>> answers)
+    : answers_(std::move(answers)), previous_(g_answers) {
+    g_answers = this;
+}
+
+ScopedFileDialogAnswers::~ScopedFileDialogAnswers() {
+    g_answers = previous_;
+}
+
+}  // namespace platform

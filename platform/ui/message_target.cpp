@@ -1,0 +1,250 @@
+#include "platform/ui/message_target.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QObject>
+#include <QResizeEvent>
+
+#include "platform/core/message_window.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/fake_clock.h"
+#include "platform/ui/key_codes.h"
+
+namespace platform {
+
+// Timers by the caller's ids come from the core's message window; it hands them to the window.
+class TimerHost final : public MessageWindow {
+  public:
+    explicit TimerHost(MessageTarget* target) : target_(target) {}
+
+  protected:
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM) override {
+        if (msg == WM_TIMER) target_->DeliverTimer(wParam);
+        return 0;
+    }
+
+  private:
+    MessageTarget* target_;
+};
+
+namespace {
+
+// Offers every key press to the windows from the receiver up to its top-level window.
+class PreTranslateFilter final : public QObject {
+  public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+        const unsigned vk = VirtualKeyFromQt(static_cast<QKeyEvent*>(event)->key());
+        if (vk == 0) return false;
+        auto* target = static_cast<QWidget*>(watched);
+        // A key the receiver ignores travels on to its parent and passes this filter again;
+        // its windows have seen it already.
+        if (event == lastEvent_ && !lastReceiver_.isNull() &&
+            target == lastReceiver_->parentWidget() && vk == lastKey_) {
+            lastReceiver_ = target;
+            return false;
+        }
+        lastEvent_ = event;
+        lastReceiver_ = target;
+        lastKey_ = vk;
+        const Msg msg{target, WM_KEYDOWN, vk, 0};
+        for (QWidget* w = target; w != nullptr; w = w->parentWidget()) {
+            if (auto* window = dynamic_cast<MessageTarget*>(w)) {
+                if (window->PreTranslateMessage(msg)) return true;
+            }
+            if (w->isWindow()) break;
+        }
+        return false;
+    }
+
+  private:
+    const QEvent* lastEvent_ = nullptr;
+    QPointer<QWidget> lastReceiver_;
+    unsigned lastKey_ = 0;
+};
+
+void InstallPreTranslateFilter() {
+    static QPointer<QObject> installedOn;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr || installedOn == app) return;
+    auto* filter = new PreTranslateFilter;
+    filter->setParent(app);
+    app->installEventFilter(filter);
+    installedOn = app;
+}
+
+struct Translated {
+    UINT message = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+};
+
+WPARAM MouseKeyState(const QMouseEvent* e) {
+    WPARAM state = 0;
+    if (e->buttons() & Qt::LeftButton) state |= MK_LBUTTON;
+    if (e->buttons() & Qt::RightButton) state |= MK_RBUTTON;
+    if (e->modifiers() & Qt::ShiftModifier) state |= MK_SHIFT;
+    if (e->modifiers() & Qt::ControlModifier) state |= MK_CONTROL;
+    return state;
+}
+
+bool Translate(QEvent* event, QWidget* self, Translated& out) {
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick: {
+            auto* e = static_cast<QMouseEvent*>(event);
+            const bool left = e->button() == Qt::LeftButton;
+            if (!left && e->button() != Qt::RightButton) return false;
+            if (event->type() == QEvent::MouseButtonPress) {
+                out.message = left ? WM_LBUTTONDOWN : WM_RBUTTONDOWN;
+            } else if (event->type() == QEvent::MouseButtonRelease) {
+                out.message = left ? WM_LBUTTONUP : WM_RBUTTONUP;
+            } else {
+                out.message = left ? WM_LBUTTONDBLCLK : WM_RBUTTONDBLCLK;
+            }
+            const QPoint p = e->position().toPoint();
+            out.wParam = MouseKeyState(e);
+            out.lParam = MakeLParam(p.x(), p.y());
+            return true;
+        }
+        case QEvent::MouseMove: {
+            auto* e = static_cast<QMouseEvent*>(event);
+            const QPoint p = e->position().toPoint();
+            out = {WM_MOUSEMOVE, MouseKeyState(e), MakeLParam(p.x(), p.y())};
+            return true;
+        }
+        case QEvent::KeyPress: {
+            const unsigned vk = VirtualKeyFromQt(static_cast<QKeyEvent*>(event)->key());
+            if (vk == 0) return false;
+            out = {WM_KEYDOWN, vk, 0};
+            return true;
+        }
+        case QEvent::Paint:
+            out = {WM_PAINT, 0, 0};
+            return true;
+        case QEvent::Resize: {
+            const QSize s = static_cast<QResizeEvent*>(event)->size();
+            out = {WM_SIZE, 0, MakeLParam(s.width(), s.height())};
+            return true;
+        }
+        case QEvent::Close:
+            out = {WM_CLOSE, 0, 0};
+            return true;
+        case QEvent::ContextMenu: {
+            const QPoint g = static_cast<QContextMenuEvent*>(event)->globalPos();
+            out = {WM_CONTEXTMENU, reinterpret_cast<WPARAM>(self), MakeLParam(g.x(), g.y())};
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+struct MessageTarget::Pending {
+    QEvent* event;
+    UINT message;
+    const std::function<bool(QEvent*)>* fallback;
+    bool ranDefault;
+};
+
+MessageTarget::MessageTarget() {
+    InstallPreTranslateFilter();
+}
+
+MessageTarget::~MessageTarget() {
+    if (FakeClock* clock = FakeClock::Active()) clock->Forget(this);
+}
+
+bool MessageTarget::CreateChild(QWidget* parent, const QRect& rect, int id) {
+    QWidget* w = Widget();
+    w->setParent(parent);
+    w->setGeometry(rect);
+    SetControlId(w, id);
+    if (WindowProc(WM_CREATE, 0, 0) == -1) {
+        w->hide();
+        return false;
+    }
+    w->show();
+    return true;
+}
+
+LRESULT MessageTarget::SendMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    return WindowProc(msg, wParam, lParam);
+}
+
+void MessageTarget::PostMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    QMetaObject::invokeMethod(
+        Widget(), [this, msg, wParam, lParam] { WindowProc(msg, wParam, lParam); },
+        Qt::QueuedConnection);
+}
+
+void MessageTarget::SetTimer(std::uintptr_t id, unsigned periodMs) {
+    if (FakeClock* clock = FakeClock::Active()) {
+        clock->Start(this, id, periodMs);
+        return;
+    }
+    if (!timers_) timers_ = std::make_unique<TimerHost>(this);
+    timers_->SetTimer(id, periodMs);
+}
+
+void MessageTarget::KillTimer(std::uintptr_t id) {
+    if (FakeClock* clock = FakeClock::Active()) clock->Stop(this, id);
+    if (timers_) timers_->KillTimer(id);
+}
+
+bool MessageTarget::IsTimerRunning(std::uintptr_t id) const {
+    if (const FakeClock* clock = FakeClock::Active(); clock && clock->IsRunning(this, id)) {
+        return true;
+    }
+    return timers_ && timers_->IsTimerRunning(id);
+}
+
+bool MessageTarget::PreTranslateMessage(const Msg&) {
+    return false;
+}
+
+MessageTarget* MessageTarget::Owning(QWidget* widget) {
+    for (QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+        if (auto* target = dynamic_cast<MessageTarget*>(w)) return target;
+    }
+    return nullptr;
+}
+
+LRESULT MessageTarget::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProc(msg, wParam, lParam);
+}
+
+LRESULT MessageTarget::DefWindowProc(UINT msg, WPARAM, LPARAM) {
+    Pending* p = pending_;
+    if (p == nullptr || p->message != msg || p->ranDefault) return 0;
+    p->ranDefault = true;
+    return (*p->fallback)(p->event) ? 1 : 0;
+}
+
+bool MessageTarget::Dispatch(QEvent* event, const std::function<bool(QEvent*)>& fallback) {
+    Translated t;
+    if (!Translate(event, Widget(), t)) return fallback(event);
+    // A disabled window gets no mouse or key input; Qt's handling drops it.
+    const bool input = t.message == WM_KEYDOWN || t.message == WM_CONTEXTMENU ||
+                       (t.message >= WM_MOUSEMOVE && t.message <= WM_RBUTTONDBLCLK);
+    if (input && !Widget()->isEnabled()) return fallback(event);
+    Pending pending{event, t.message, &fallback, false};
+    Pending* outer = pending_;
+    pending_ = &pending;
+    WindowProc(t.message, t.wParam, t.lParam);
+    pending_ = outer;
+    if (!pending.ranDefault && event->type() == QEvent::Close) event->ignore();
+    return true;
+}
+
+void MessageTarget::DeliverTimer(std::uintptr_t id) {
+    WindowProc(WM_TIMER, id, 0);
+}
+
+}  // namespace platform

@@ -1,0 +1,102 @@
+#pragma once
+// The message side of a window: numbered messages sent (a direct call with a result) or posted
+// (queued), timers by the caller's own ids, default handling of the Qt event that a message came
+// from, and the pre-translation of key messages over a window's children.
+
+#include <QPointer>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "platform/ui/ui_messages.h"
+
+class QEvent;
+
+namespace platform {
+
+// One message as a pre-translation hook sees it.
+struct Msg {
+    QWidget* target;  // the widget the event is for
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+class MessageTarget {
+  public:
+    MessageTarget();
+    virtual ~MessageTarget();
+    MessageTarget(const MessageTarget&) = delete;
+    MessageTarget& operator=(const MessageTarget&) = delete;
+
+    virtual QWidget* Widget() = 0;
+
+    // Makes the window a child of `parent` at `rect` with a control identifier, shows it and
+    // sends WM_CREATE; false (and the window hidden) when the handler answers -1.
+    bool CreateChild(QWidget* parent, const QRect& rect, int id);
+
+    LRESULT SendMessage(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
+    // Queued; dropped when the window is gone before the queue gets to it.
+    void PostMessage(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
+
+    // Starting a timer with an id that runs already restarts it with the new period.
+    void SetTimer(std::uintptr_t id, unsigned periodMs);
+    void KillTimer(std::uintptr_t id);
+    bool IsTimerRunning(std::uintptr_t id) const;
+
+    // Key messages pass every window from the focus widget up to the top-level one before they
+    // are delivered; returning true swallows the message.
+    virtual bool PreTranslateMessage(const Msg& msg);
+
+    // The nearest window of ours above a widget (the receiver of notifications), or null.
+    static MessageTarget* Owning(QWidget* widget);
+
+  protected:
+    // The message map of the derived class; unhandled messages go to DefWindowProc.
+    virtual LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
+    // Runs Qt's own handling of the event that the current message came from; nothing for
+    // messages that were sent or posted by code.
+    virtual LRESULT DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
+
+    // Translates a Qt event into a message for WindowProc. `fallback` is Qt's handling of the
+    // event; it runs when the handler asks for default handling or when the event has no message.
+    bool Dispatch(QEvent* event, const std::function<bool(QEvent*)>& fallback);
+
+  private:
+    friend class FakeClock;
+    friend class TimerHost;
+    void DeliverTimer(std::uintptr_t id);
+
+    struct Pending;
+    Pending* pending_ = nullptr;
+    std::unique_ptr<class TimerHost> timers_;
+};
+
+// Widget classes of ours: a Qt widget whose events arrive as messages.
+template <class Base>
+class Window : public Base, public MessageTarget {
+  public:
+    using Base::Base;
+    QWidget* Widget() override { return this; }
+
+  protected:
+    bool event(QEvent* e) override {
+        return Dispatch(e, [this](QEvent* ev) { return Base::event(ev); });
+    }
+};
+
+// The same for scroll areas (lists, trees), whose mouse and paint events go to the viewport.
+template <class Base>
+class ScrollWindow : public Window<Base> {
+  public:
+    using Window<Base>::Window;
+
+  protected:
+    bool viewportEvent(QEvent* e) override {
+        return this->Dispatch(e, [this](QEvent* ev) { return Base::viewportEvent(ev); });
+    }
+};
+
+}  // namespace platform

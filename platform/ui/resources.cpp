@@ -1,0 +1,76 @@
+#include "platform/ui/resources.h"
+
+namespace platform {
+
+Resources& Resources::Instance() {
+    static Resources resources;
+    return resources;
+}
+
+bool Resources::AddScript(const QByteArray& text, ScriptError* error) {
+    std::optional<ResourceScript> parsed = ParseResourceScript(text, error);
+    if (!parsed) return false;
+    ResourceScript& into = scripts_[parsed->language];
+    into.language = parsed->language;
+    into.strings.merge(parsed->strings);
+    into.dialogs.merge(parsed->dialogs);
+    into.menus.merge(parsed->menus);
+    return true;
+}
+
+void Resources::AddBinary(const std::string& type, int id, QByteArray data) {
+    binaries_[{type, id}] = std::move(data);
+}
+
+void Resources::Clear() {
+    scripts_.clear();
+    binaries_.clear();
+    language_ = kLangEnglish;
+}
+
+const ResourceScript* Resources::Script(int language) const {
+    const auto it = scripts_.find(language);
+    return it == scripts_.end() ? nullptr : &it->second;
+}
+
+std::optional<QString> Resources::FindString(int language, int id) const {
+    const ResourceScript* script = Script(language);
+    if (script == nullptr) return std::nullopt;
+    const auto it = script->strings.find(id);
+    if (it == script->strings.end()) return std::nullopt;
+    return it->second;
+}
+
+template <class T>
+const T* Resources::FindInLanguage(int id, std::map<int, T> ResourceScript::*table) const {
+    for (int language : {language_, kLangEnglish}) {
+        if (const ResourceScript* script = Script(language)) {
+            const auto it = (script->*table).find(id);
+            if (it != (script->*table).end()) return &it->second;
+        }
+    }
+    return nullptr;
+}
+
+const DialogTemplate* Resources::FindDialog(int id) const {
+    return FindInLanguage(id, &ResourceScript::dialogs);
+}
+
+const MenuTemplate* Resources::FindMenu(int id) const {
+    return FindInLanguage(id, &ResourceScript::menus);
+}
+
+std::vector<int> Resources::DialogIds(int language) const {
+    std::vector<int> ids;
+    if (const ResourceScript* script = Script(language)) {
+        for (const auto& [id, dialog] : script->dialogs) ids.push_back(id);
+    }
+    return ids;
+}
+
+QByteArray Resources::FindBinary(const std::string& type, int id) const {
+    const auto it = binaries_.find({type, id});
+    return it == binaries_.end() ? QByteArray() : it->second;
+}
+
+}  // namespace platform

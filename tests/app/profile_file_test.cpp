@@ -1,0 +1,121 @@
+#include "app/profile_file.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <climits>
+
+#include "app/app_settings.h"
+#include "tests/app/app_fixture.h"
+
+namespace mxbeacon {
+namespace {
+
+TEST(AppSettingsFile, FreshProfileGivesDefaultsAndSaveWritesNoOnlineSection) {
+    test::ConfigHome home;
+    AppSettings s;
+    LoadAppSettings(s);
+    EXPECT_EQ(s.responseType, 1);
+    EXPECT_EQ(s.responseTime, 1);
+    EXPECT_EQ(s.width, 780);
+    EXPECT_EQ(s.height, 500);
+    EXPECT_EQ(s.language, 0);
+    EXPECT_TRUE(s.path.isEmpty() && s.head1.isEmpty() && s.head3.isEmpty());
+    EXPECT_TRUE(QFileInfo(home.IniPath()).dir().exists());  // the folder is made on the way
+
+    s.language = 1033;
+    s.head1 = QStringLiteral("MAC:110,IP:90");
+    ASSERT_TRUE(SaveAppSettings(s));
+    EXPECT_EQ(home.ReadIni(),
+              "[Preference]\nResponse Type=1\nResponse Time=1\nLanguage=1033\nWidth=780\n"
+              "Height=500\n[List]\nHead1=MAC:110,IP:90\nHead2=\nHead3=\n");
+}
+
+TEST(AppSettingsFile, OtherLinesKeysAndOnlinePathStayWhereTheyWere) {
+    test::ConfigHome home;
+    home.WriteIni(
+        "; my notes\n[Online]\nPath = https://updates.example.invalid/locator.txt \n"
+        "[preference]\nresponse type = 0\nExtra=keep me\n\n[Other]\na=b\n");
+    AppSettings s;
+    LoadAppSettings(s);
+    EXPECT_EQ(s.responseType, 0);
+    EXPECT_EQ(s.path, QStringLiteral("https://updates.example.invalid/locator.txt"));
+    s.responseTime = 4;
+    s.path = QStringLiteral("changed in memory, never written");
+    ASSERT_TRUE(SaveAppSettings(s));
+    EXPECT_EQ(home.ReadIni(),
+              "; my notes\n[Online]\nPath = https://updates.example.invalid/locator.txt \n"
+              "[preference]\nresponse type =0\nExtra=keep me\nResponse Time=4\nLanguage=0\n"
+              "Width=780\nHeight=500\n\n[Other]\na=b\n[List]\nHead1=\nHead2=\nHead3=\n");
+}
+
+TEST(ProfileFileValues, NumbersAreReadAsTheirLeadingDigitsElseTheDefault) {
+    struct Case {
+        const char* line;
+        int expected;
+    };
+    const Case cases[] = {
+        {"Width=1024", 1024},
+        {"Width=abc", 780},
+        {"Width=", 780},
+        {"Width= 12px", 12},
+        {"Width=-5", -5},
+        {"Width=+7", 7},
+        {"Width=\"640\"", 640},
+        {"Width=99999999999", INT_MAX},
+        {"Width=-99999999999", INT_MIN},
+        {"width = 3", 3},
+        {"Width", 780},
+    };
+    for (const Case& c : cases) {
+        const ProfileFile p = ProfileFile::FromText(QByteArray("[PREFERENCE]\n") + c.line + "\n");
+        EXPECT_EQ(p.GetInt(QStringLiteral("Preference"), QStringLiteral("Width"), 780), c.expected)
+            << c.line;
+    }
+}
+
+TEST(ProfileFileValues, FirstOfDuplicateSectionsWinsAndKeysDoNotLeakAcrossSections) {
+    const ProfileFile p =
+        ProfileFile::FromText("Loose=1\n[A]\nKey=first\n[B]\nOnlyB=x\n[a]\nKey=second\n");
+    EXPECT_EQ(p.Get(QStringLiteral("a"), QStringLiteral("KEY")), QStringLiteral("first"));
+    EXPECT_FALSE(p.Get(QStringLiteral("A"), QStringLiteral("OnlyB")));
+    EXPECT_FALSE(p.Get(QStringLiteral("A"), QStringLiteral("Loose")));
+}
+
+TEST(ProfileFileValues, TextsAreCutToTheirCapacityOnWholeCharacters) {
+    const QString longText(300, QLatin1Char('x'));
+    ProfileFile p = ProfileFile::FromText(("[List]\nHead1=" + longText + "\n").toUtf8());
+    EXPECT_EQ(p.GetString(QStringLiteral("List"), QStringLiteral("Head1"), {}, 259).size(), 259);
+    // A character outside the basic plane is two units; half of it is never kept.
+    p = ProfileFile::FromText(QStringLiteral("[L]\nK=ab\U0001F600\n").toUtf8());
+    EXPECT_EQ(p.GetString(QStringLiteral("L"), QStringLiteral("K"), {}, 3), QStringLiteral("ab"));
+}
+
+TEST(ProfileFileWriting, LineEndingsAndByteOrderMarkAreKeptAndValuesCannotAddLines) {
+    ProfileFile p = ProfileFile::FromText("\xEF\xBB\xBF[A]\r\nK=1\r\n");
+    p.Set(QStringLiteral("a"), QStringLiteral("k"), QStringLiteral("2"));
+    p.Set(QStringLiteral("A"), QStringLiteral("New"), QStringLiteral("x\r\n[Evil]\nY=1"));
+    EXPECT_EQ(p.ToText(), "\xEF\xBB\xBF[A]\r\nK=2\r\nNew=x  [Evil] Y=1\r\n");
+    EXPECT_FALSE(p.Get(QStringLiteral("Evil"), QStringLiteral("Y")));
+}
+
+TEST(ProfileFileWriting, AnOversizedFileIsNeitherReadNorOverwritten) {
+    test::ConfigHome home;
+    QByteArray big("[Preference]\nWidth=1000\n");
+    big.append(QByteArray(ProfileFile::kMaxFileBytes, ';'));
+    home.WriteIni(big);
+    ProfileFile p(home.IniPath());
+    EXPECT_FALSE(p.Get(QStringLiteral("Preference"), QStringLiteral("Width")));
+    p.Set(QStringLiteral("Preference"), QStringLiteral("Width"), QStringLiteral("1"));
+    EXPECT_FALSE(p.Save());
+    EXPECT_EQ(home.ReadIni().size(), big.size());
+}
+
+TEST(ProfileFileWriting, AFileThatCannotBeWrittenIsReported) {
+    ProfileFile p(QStringLiteral("/nonexistent-folder-for-this-test/x.ini"));
+    p.Set(QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"));
+    EXPECT_FALSE(p.Save());
+}
+
+}  // namespace
+}  // namespace mxbeacon

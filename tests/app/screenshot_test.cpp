@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+
+namespace {
+
+struct Shot {
+    int exitCode = -1;
+    QString report;
+    QImage image;
+};
+
+Shot TakeScreenshot(const QStringList& args, const QString& output) {
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MXBEACON_SCREENSHOT"), QStringLiteral(SCREENSHOT_BINARY));
+    env.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=" LSAN_SUPPRESSIONS));
+    tool.setProcessEnvironment(env);
+    tool.start(QStringLiteral(SCREENSHOT_SCRIPT), args + QStringList{output});
+    Shot shot;
+    if (!tool.waitForFinished(60000)) return shot;
+    shot.exitCode = tool.exitCode();
+    shot.report = QString::fromUtf8(tool.readAllStandardOutput());
+    shot.image.load(output);
+    return shot;
+}
+
+int Count(const QString& report, const char* what) {
+    const QRegularExpression re(QString::fromLatin1(what) + QStringLiteral(" (\\d+)"));
+    const QRegularExpressionMatch m = re.match(report);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+int DistinctColours(const QImage& image) {
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 2) {
+        for (int x = 0; x < image.width(); x += 2) colours.insert(image.pixel(x, y));
+    }
+    return static_cast<int>(colours.size());
+}
+
+// The Preferences dialog renders in both languages, with a glyph for every character shown.
+// One test, so that the virtual displays are started one after the other.
+TEST(Screenshot, PreferencesInBothLanguagesAndTheMainWindow) {
+    QTemporaryDir dir;
+    const Shot english = TakeScreenshot({"--dialog", "153", "--language", "1033"},
+                                        dir.filePath(QStringLiteral("en.png")));
+    const Shot korean = TakeScreenshot({"--dialog", "153", "--language", "1042"},
+                                       dir.filePath(QStringLiteral("ko.png")));
+    for (const Shot* shot : {&english, &korean}) {
+        ASSERT_EQ(shot->exitCode, 0) << shot->report.toStdString();
+        ASSERT_FALSE(shot->image.isNull());
+        EXPECT_GE(shot->image.width(), 300);
+        EXPECT_GT(DistinctColours(shot->image), 8);  // not an empty window
+        EXPECT_EQ(Count(shot->report, "missing"), 0);
+    }
+    EXPECT_EQ(Count(english.report, "hangul"), 0);
+    EXPECT_GT(Count(korean.report, "hangul"), 20);
+    EXPECT_NE(english.image, korean.image);
+
+    // The program's main window, and a dialog that does not exist.
+    const Shot main = TakeScreenshot({}, dir.filePath(QStringLiteral("main.png")));
+    ASSERT_EQ(main.exitCode, 0) << main.report.toStdString();
+    EXPECT_GT(DistinctColours(main.image), 4);
+    EXPECT_EQ(TakeScreenshot({"--dialog", "4242"}, dir.filePath(QStringLiteral("x.png"))).exitCode,
+              2);
+}
+
+}  // namespace
