@@ -20,16 +20,19 @@ TEST(SearchRefusals, BadNamesReturnMinusOneAtOnce) {
     }
     for (const char* h : hosts) ASSERT_FALSE(vexor::IsLocalName(h)) << h;
 
+    GetSort();  // the session is made on the first call; keep that out of the timing
+    // A search would take its whole response time; a refusal returns well before.
+    constexpr int kResponseMs = 3000;
     const auto start = std::chrono::steady_clock::now();
     char out[16] = "untouched";
     for (const std::string& s : subtypes) {
-        EXPECT_EQ(NetworkSearch(s.c_str(), SEARCH_MULTICAST, 1000), -1) << s;
+        EXPECT_EQ(NetworkSearch(s.c_str(), SEARCH_MULTICAST, kResponseMs), -1) << s;
     }
-    EXPECT_EQ(NetworkSearch(nullptr, SEARCH_MULTICAST, 1000), -1);
-    for (const char* h : hosts) EXPECT_EQ(GetIP(h, SEARCH_UNICAST, 1000, out), -1) << h;
-    EXPECT_EQ(GetIP(nullptr, SEARCH_UNICAST, 1000, out), -1);
+    EXPECT_EQ(NetworkSearch(nullptr, SEARCH_MULTICAST, kResponseMs), -1);
+    for (const char* h : hosts) EXPECT_EQ(GetIP(h, SEARCH_UNICAST, kResponseMs, out), -1) << h;
+    EXPECT_EQ(GetIP(nullptr, SEARCH_UNICAST, kResponseMs, out), -1);
     EXPECT_STREQ(out, "untouched");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kResponseMs / 2));
     EXPECT_EQ(GetNetworkItemCount(), 0);
 }
 
