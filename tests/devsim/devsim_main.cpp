@@ -31,6 +31,7 @@ void OnSignal(int) {
 constexpr int kWriteTimeoutMs = 2000;
 constexpr int kIdlePollMs = 250;  // how soon a stop signal is noticed
 constexpr int kAwayPollMs = 10;   // how soon a port comes back or a stall ends
+constexpr uint64_t kLastWordsMs = 50;
 
 bool LoadArea(const devsim::AreaFile& area, devsim::Bytes* out, std::string* error) {
     std::ifstream in(area.path, std::ios::binary | std::ios::ate);
@@ -92,8 +93,18 @@ class UsbPort {
         away_ = true;
         back_at_ = for_good ? UINT64_MAX : NowMs() + options_.return_delay_ms;
     }
+    // A restart: the last words reach the host before the port goes away.
+    void Restart() { leave_at_ = NowMs() + kLastWordsMs; }
+    bool changing() const {
+        return leave_at_ != 0 || busy_fd_ >= 0 || (away_ && back_at_ != UINT64_MAX);
+    }
+
     // Brings the port back or lets it go free when their time has come.
     bool Poll(std::string* error) {
+        if (leave_at_ != 0 && NowMs() >= leave_at_) {
+            leave_at_ = 0;
+            Remove(false);
+        }
         if (busy_fd_ >= 0 && NowMs() >= busy_until_) ReleaseBusy();
         if (away_ && back_at_ != UINT64_MAX && NowMs() >= back_at_) return Open(error);
         return true;
@@ -113,6 +124,7 @@ class UsbPort {
     devsim::PtyPort port_;
     bool away_ = true;
     bool opened_before_ = false;
+    uint64_t leave_at_ = 0;
     uint64_t back_at_ = 0;
     int busy_fd_ = -1;
     uint64_t busy_until_ = 0;
@@ -175,7 +187,7 @@ int Run(const devsim::Options& options) {
         }
         std::cerr << "vexor-devsim: restarting into the "
                   << (to_bootloader ? "bootloader" : "firmware") << "\n";
-        port.Remove(false);
+        port.Restart();
         line.SetMode(mode);
     };
     line.drop = [&] {
@@ -201,7 +213,7 @@ int Run(const devsim::Options& options) {
                 *due <= now ? 0 : static_cast<int>(std::min<uint64_t>(*due - now, kIdlePollMs));
         }
         const bool paused = NowMs() < paused_until;
-        if (paused || port.fd() < 0) timeout = std::min(timeout, kAwayPollMs);
+        if (paused || port.changing()) timeout = std::min(timeout, kAwayPollMs);
         struct pollfd pfd {
             paused ? -1 : port.fd(), POLLIN, 0
         };
