@@ -130,11 +130,16 @@ class UsbPort {
     uint64_t busy_until_ = 0;
 };
 
+// Whole or not at all: a reader never sees half an image.
 bool SaveImage(const std::string& path, const devsim::Bytes& image) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(image.data()),
-              static_cast<std::streamsize>(image.size()));
-    return static_cast<bool>(out);
+    const std::string partial = path + ".partial";
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(image.data()),
+                  static_cast<std::streamsize>(image.size()));
+        if (!out) return false;
+    }
+    return std::rename(partial.c_str(), path.c_str()) == 0;
 }
 
 int Run(const devsim::Options& options) {

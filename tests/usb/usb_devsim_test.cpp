@@ -138,7 +138,10 @@ TEST_F(UsbAgainstDevsim, PortDroppedInTheMiddleOfTheImage) {
     OpenFirmware();
     EXPECT_FALSE(session.SendFirmwareOverUsb(testfw::FirmwareSection(10000), 0));
     EXPECT_EQ(session.lastError(), LIBERR_TRANSFER);
+    // Whichever noticed first (a failed write or the removal), the removal is reported.
+    platform::WaitWhile([&] { return session.IsOpenedUSB(); }, 2000);
     EXPECT_FALSE(session.IsOpenedUSB());
+    EXPECT_EQ(g_status, (std::vector<int>{DEVSTAT_USB_BOOTLOADER, DEVSTAT_USB_REMOVED}));
     EXPECT_FALSE(std::filesystem::exists(image_));
 }
 
