@@ -46,6 +46,14 @@ std::variant<Options, std::string> ParseCommandLine(const std::vector<std::strin
             options.faults.error_on_final = true;
             continue;
         }
+        if (arg == "--bootloader") {
+            options.serial.start_in_bootloader = true;
+            continue;
+        }
+        if (arg == "--split-ready") {
+            options.serial.faults.split_ready_line = true;
+            continue;
+        }
         if (arg.rfind("--", 0) != 0) return "unexpected argument '" + arg + "'";
         if (i + 1 == args.size()) return "option " + arg + " needs a value";
         const std::string& value = args[++i];
@@ -82,6 +90,28 @@ std::variant<Options, std::string> ParseCommandLine(const std::vector<std::strin
             auto v = ParseNumber<uint32_t>(value, 0, kMaxU32);
             if (!v) return bad();
             options.faults.close_after_data_frames = *v;
+        } else if (arg == "--link") {
+            if (value.empty()) return bad();
+            options.serial.link = value;
+        } else if (arg == "--image-out") {
+            if (value.empty()) return bad();
+            options.serial.image_out = value;
+        } else if (arg == "--return-delay") {
+            auto v = ParseNumber<uint32_t>(value, 0, 600'000);
+            if (!v) return bad();
+            options.serial.return_delay_ms = *v;
+        } else if (arg == "--return-busy") {
+            auto v = ParseNumber<uint32_t>(value, 0, 600'000);
+            if (!v) return bad();
+            options.serial.return_busy_ms = *v;
+        } else if (arg == "--drop-image-after") {
+            auto v = ParseNumber<uint32_t>(value, 1, 16u << 20);
+            if (!v) return bad();
+            options.serial.faults.drop_after_image_bytes = *v;
+        } else if (arg == "--stall-image") {
+            auto v = ParseNumber<uint32_t>(value, 1, 600'000);
+            if (!v) return bad();
+            options.serial.faults.stall_image_ms = *v;
         } else {
             return "unknown option " + arg;
         }
@@ -114,6 +144,24 @@ Faults (all off by default):
   --total-offset D        add D (may be negative) to the totals of final replies
   --close-after N         close once a transfer has moved N data frames (0: at its
                           first step); the program then exits
+
+USB side: the terminal is the device's virtual COM port. The firmware answers
+probes and frames, and restarts into its bootloader when told to (5/2/3 with
+100); the bootloader answers probes with "100 Ready" and takes a firmware image
+("tf 0", test block, "uf", "ef", "uf", "pf", image, "bf", "jf"), then restarts
+into the firmware. A restart closes the terminal and opens a new one, whose path
+is printed as a further line on standard output.
+  --link PATH             keep the symbolic link PATH pointing at the current
+                          terminal (removed while the port is away), so that
+                          the port comes back at the same path
+  --bootloader            start in the bootloader
+  --image-out FILE        write each image that passed its CRC to FILE
+  --return-delay MS       the port is away this long on a restart (300)
+  --return-busy MS        the port comes back held by another user this long
+  --drop-image-after N    the port goes away for good after N image bytes
+  --stall-image MS        stop reading the terminal for MS ms when the image
+                          starts
+  --split-ready           send the ready line in two writes ("1", the rest)
 
   -h, --help              show this text
 )";

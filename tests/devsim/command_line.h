@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/devsim/faults.h"
+#include "tests/devsim/serial_line.h"
 
 namespace devsim {
 
@@ -16,10 +17,22 @@ struct AreaFile {
     std::string path;
 };
 
+// The USB side: where the port appears, how it comes back after a restart, what becomes of an
+// image that the bootloader took.
+struct SerialOptions {
+    std::string link;  // a symbolic link kept pointing at the current terminal
+    bool start_in_bootloader = false;
+    uint32_t return_delay_ms = 300;
+    uint32_t return_busy_ms = 0;  // the port comes back held by another user this long
+    std::string image_out;
+    SerialFaults faults;
+};
+
 struct Options {
     bool help = false;
     std::vector<AreaFile> areas;
     Faults faults;
+    SerialOptions serial;
 };
 
 // Area files larger than this are refused; the library takes no bigger transfer either.

@@ -40,6 +40,25 @@ TEST(DevsimCommandLine, TakesAreasAndFaults) {
     EXPECT_TRUE(Parse({"-h"}).help);
 }
 
+TEST(DevsimCommandLine, TakesTheUsbSide) {
+    const Options o = Parse({"--link", "/tmp/p5", "--bootloader", "--image-out", "img",
+                             "--return-delay", "1500", "--return-busy", "700", "--drop-image-after",
+                             "3000", "--stall-image", "1200", "--split-ready"});
+    EXPECT_EQ(o.serial.link, "/tmp/p5");
+    EXPECT_TRUE(o.serial.start_in_bootloader);
+    EXPECT_EQ(o.serial.image_out, "img");
+    EXPECT_EQ(o.serial.return_delay_ms, 1500u);
+    EXPECT_EQ(o.serial.return_busy_ms, 700u);
+    EXPECT_EQ(o.serial.faults.drop_after_image_bytes, 3000u);
+    EXPECT_EQ(o.serial.faults.stall_image_ms, 1200u);
+    EXPECT_TRUE(o.serial.faults.split_ready_line);
+
+    const Options none = Parse({});
+    EXPECT_TRUE(none.serial.link.empty());
+    EXPECT_FALSE(none.serial.start_in_bootloader);
+    EXPECT_EQ(none.serial.return_delay_ms, 300u);
+}
+
 TEST(DevsimCommandLine, RefusesBadArguments) {
     const std::vector<std::vector<std::string>> cases = {
         {"--area", "4/2/1=x"},
@@ -55,6 +74,10 @@ TEST(DevsimCommandLine, RefusesBadArguments) {
         {"--split", "0"},
         {"--total-offset", "99999999"},
         {"--close-after", "1.5"},
+        {"--link", ""},
+        {"--return-delay", "x"},
+        {"--drop-image-after", "0"},
+        {"--stall-image", "0"},
         {"--frobnicate", "1"},
         {"stray"},
     };

@@ -91,6 +91,8 @@ class Device {
     void Reset();
 
     bool closed() const { return closed_; }
+    // No part of a frame is waiting for the rest.
+    bool between_frames() const { return assembler_.buffered() == 0; }
     Stats stats() const;
 
   private:

@@ -1,5 +1,7 @@
 // vexor-devsim: the simulated device on a pseudo-terminal. See --help.
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +18,7 @@
 #include "tests/devsim/command_line.h"
 #include "tests/devsim/device.h"
 #include "tests/devsim/pty_port.h"
+#include "tests/devsim/serial_line.h"
 
 namespace {
 
@@ -27,6 +30,8 @@ void OnSignal(int) {
 
 constexpr int kWriteTimeoutMs = 2000;
 constexpr int kIdlePollMs = 250;  // how soon a stop signal is noticed
+constexpr int kAwayPollMs = 10;   // how soon a port comes back or a stall ends
+constexpr uint64_t kLastWordsMs = 50;
 
 bool LoadArea(const devsim::AreaFile& area, devsim::Bytes* out, std::string* error) {
     std::ifstream in(area.path, std::ios::binary | std::ios::ate);
@@ -54,6 +59,89 @@ uint64_t NowMs() {
     return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now() - start).count());
 }
 
+// The port the device shows: a terminal, optionally behind a link that follows it, that goes
+// away on a restart and comes back (late, or held by someone else for a while).
+class UsbPort {
+  public:
+    explicit UsbPort(const devsim::SerialOptions& options) : options_(options) {}
+    ~UsbPort() { Remove(); }
+
+    bool Open(std::string* error) {
+        if (!port_.Open(error)) return false;
+        if (!options_.link.empty()) {
+            ::unlink(options_.link.c_str());
+            if (::symlink(port_.path().c_str(), options_.link.c_str()) != 0) {
+                *error = "cannot link " + options_.link + ": " + std::strerror(errno);
+                return false;
+            }
+        }
+        if (options_.return_busy_ms != 0 && opened_before_) {
+            busy_fd_ = ::open(port_.path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+            if (busy_fd_ >= 0) ::flock(busy_fd_, LOCK_EX | LOCK_NB);
+            busy_until_ = NowMs() + options_.return_busy_ms;
+        }
+        away_ = false;
+        opened_before_ = true;
+        std::cout << port_.path() << std::endl;
+        return true;
+    }
+    // Away until Poll brings it back (never when `for_good`).
+    void Remove(bool for_good = true) {
+        if (!options_.link.empty()) ::unlink(options_.link.c_str());
+        ReleaseBusy();
+        port_.Close();
+        away_ = true;
+        back_at_ = for_good ? UINT64_MAX : NowMs() + options_.return_delay_ms;
+    }
+    // A restart: the last words reach the host before the port goes away.
+    void Restart() { leave_at_ = NowMs() + kLastWordsMs; }
+    bool changing() const {
+        return leave_at_ != 0 || busy_fd_ >= 0 || (away_ && back_at_ != UINT64_MAX);
+    }
+
+    // Brings the port back or lets it go free when their time has come.
+    bool Poll(std::string* error) {
+        if (leave_at_ != 0 && NowMs() >= leave_at_) {
+            leave_at_ = 0;
+            Remove(false);
+        }
+        if (busy_fd_ >= 0 && NowMs() >= busy_until_) ReleaseBusy();
+        if (away_ && back_at_ != UINT64_MAX && NowMs() >= back_at_) return Open(error);
+        return true;
+    }
+    int fd() const { return away_ ? -1 : port_.fd(); }
+    bool WriteAll(const uint8_t* p, size_t n, int timeout_ms) {
+        return !away_ && port_.WriteAll(p, n, timeout_ms);
+    }
+
+  private:
+    void ReleaseBusy() {
+        if (busy_fd_ >= 0) ::close(busy_fd_);
+        busy_fd_ = -1;
+    }
+
+    const devsim::SerialOptions& options_;
+    devsim::PtyPort port_;
+    bool away_ = true;
+    bool opened_before_ = false;
+    uint64_t leave_at_ = 0;
+    uint64_t back_at_ = 0;
+    int busy_fd_ = -1;
+    uint64_t busy_until_ = 0;
+};
+
+// Whole or not at all: a reader never sees half an image.
+bool SaveImage(const std::string& path, const devsim::Bytes& image) {
+    const std::string partial = path + ".partial";
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(image.data()),
+                  static_cast<std::streamsize>(image.size()));
+        if (!out) return false;
+    }
+    return std::rename(partial.c_str(), path.c_str()) == 0;
+}
+
 int Run(const devsim::Options& options) {
     devsim::Device device;
     device.faults = options.faults;
@@ -67,31 +155,61 @@ int Run(const devsim::Options& options) {
         device.SetArea(area.sub, area.sub2, std::move(bytes));
     }
 
-    devsim::PtyPort port;
+    UsbPort port(options.serial);
     std::string error;
     if (!port.Open(&error)) {
         std::cerr << "vexor-devsim: " << error << "\n";
         return 1;
     }
+    devsim::SerialLine line(device);
+    line.faults = options.serial.faults;
+    if (options.serial.start_in_bootloader) line.SetMode(devsim::SerialLine::Mode::kBootloader);
+
     bool closed_by_fault = false;
-    device.send = [&](devsim::Bytes message) {
+    uint64_t paused_until = 0;
+    auto write = [&](const devsim::Bytes& message) {
         if (!port.WriteAll(message.data(), message.size(), kWriteTimeoutMs)) {
             std::cerr << "vexor-devsim: the host does not read; " << message.size()
                       << " bytes dropped\n";
         }
     };
+    device.send = write;
+    line.send = write;
     device.close = [&] { closed_by_fault = true; };
     device.on_written = [](uint8_t sub, uint8_t sub2, const devsim::Bytes& bytes) {
         std::cerr << "vexor-devsim: area write 4/" << int{sub} << "/" << int{sub2} << ": "
                   << bytes.size() << " bytes\n";
     };
+    line.restart = [&](devsim::SerialLine::Mode mode) {
+        const bool to_bootloader = mode == devsim::SerialLine::Mode::kBootloader;
+        if (!to_bootloader) {
+            std::cerr << "vexor-devsim: bootloader image: " << line.image().size()
+                      << " bytes, CRC OK\n";
+            if (!options.serial.image_out.empty() &&
+                !SaveImage(options.serial.image_out, line.image())) {
+                std::cerr << "vexor-devsim: cannot write " << options.serial.image_out << "\n";
+            }
+        }
+        std::cerr << "vexor-devsim: restarting into the "
+                  << (to_bootloader ? "bootloader" : "firmware") << "\n";
+        port.Restart();
+        line.SetMode(mode);
+    };
+    line.drop = [&] {
+        std::cerr << "vexor-devsim: port dropped in the middle of the image\n";
+        port.Remove(true);
+    };
+    line.pause_reading = [&](uint32_t ms) { paused_until = NowMs() + ms; };
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
-    std::cout << port.path() << std::endl;
 
     std::vector<uint8_t> buffer(4096);
     while (!g_stop && !closed_by_fault) {
+        if (!port.Poll(&error)) {
+            std::cerr << "vexor-devsim: " << error << "\n";
+            return 1;
+        }
         device.AdvanceTo(NowMs());
         int timeout = kIdlePollMs;
         if (auto due = device.NextDue()) {
@@ -99,8 +217,10 @@ int Run(const devsim::Options& options) {
             timeout =
                 *due <= now ? 0 : static_cast<int>(std::min<uint64_t>(*due - now, kIdlePollMs));
         }
+        const bool paused = NowMs() < paused_until;
+        if (paused || port.changing()) timeout = std::min(timeout, kAwayPollMs);
         struct pollfd pfd {
-            port.fd(), POLLIN, 0
+            paused ? -1 : port.fd(), POLLIN, 0
         };
         const int ready = poll(&pfd, 1, timeout);
         if (ready < 0 && errno != EINTR) {
@@ -108,10 +228,10 @@ int Run(const devsim::Options& options) {
             return 1;
         }
         if (ready <= 0 || !(pfd.revents & POLLIN)) continue;
-        const ssize_t n = ::read(port.fd(), buffer.data(), buffer.size());
+        const ssize_t n = ::read(pfd.fd, buffer.data(), buffer.size());
         if (n > 0) {
             device.AdvanceTo(NowMs());
-            device.Receive(buffer.data(), static_cast<size_t>(n));
+            line.Receive(buffer.data(), static_cast<size_t>(n));
         }
     }
     if (closed_by_fault) std::cerr << "vexor-devsim: closed by the close-after fault\n";

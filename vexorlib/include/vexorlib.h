@@ -344,6 +344,19 @@ VEXORLIB_API int GetNetworkItemCount(void);
 /* The record at index, owned by the library until the next search; NULL out of range. */
 VEXORLIB_API const _NETWORK* GetNetworkItem(int index);
 
+/* USB virtual COM ports. A port is named by its COM number N (the device /dev/ttyACM<N>). */
+
+/* Lists the ports of the devices and returns how many there are. */
+VEXORLIB_API int GetUSBCount(void);
+/* The COM number of entry index of the last listing; -1 out of range. */
+VEXORLIB_API int GetUSBPort(int index);
+/* 0: opened, the probe runs and its outcome arrives as device-status codes; USBOPEN_* on
+ * failure; the connect type (nothing done) while a connection is set. */
+VEXORLIB_API int OpenUSB(int comNumber);
+VEXORLIB_API int32_t IsOpenedUSB(void);
+/* Connect type CONNECT_NONE in every case; closes the port when it is open. */
+VEXORLIB_API void CloseUSB(void);
+
 #ifdef __cplusplus
 }
 #endif

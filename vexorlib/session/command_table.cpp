@@ -21,6 +21,7 @@ const std::vector<CWndMain::CommandEntry>& CWndMain::CommandTable() {
         {{4, 2, 4}, false, &CWndMain::OnAreaWriteFinal},
         {{5, 2, 2}, false, &CWndMain::OnAck},
         {{5, 2, 6}, false, &CWndMain::OnAck},
+        {{5, 2, 3}, false, &CWndMain::OnBootloaderSwitch},
     };
     return table;
 }

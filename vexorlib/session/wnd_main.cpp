@@ -49,6 +49,9 @@ LRESULT CWndMain::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_TRANSPORT_STATUS:
             OnTransportStatus(static_cast<int>(wParam), static_cast<int>(lParam));
             return 0;
+        case WM_SERIAL_EVENT:
+            OnSerialEvent();
+            return 0;
         case WM_WEBSOCKET_DATA:
             if (lParam > 0) {
                 Receive({reinterpret_cast<const std::uint8_t*>(wParam),
@@ -64,6 +67,7 @@ void CWndMain::OnCreate() {
     search_ = std::make_unique<CNetSearch>();
     ws_ = std::make_unique<CSocketWS>(this);
     wss_ = std::make_unique<CSocketWSS>(this);
+    CreateSerialPort();
     transfer_.assign(kTransferInitial, 0);
     credentialCopy_.assign(kBlockCopySize, 0);
     certificateCopy_.assign(kBlockCopySize, 0);
@@ -76,6 +80,9 @@ void CWndMain::OnCreate() {
 
 void CWndMain::OnDestroy() {
     connectType_ = CONNECT_NONE;
+    CloseSerialPort(true);
+    serialWatcher_.reset();
+    serial_.reset();
     KillTimer(kTimerProbe);
     KillTimer(kTimerIdentify);
     KillTimer(kTimerScanState);
@@ -112,6 +119,8 @@ bool CWndMain::IsTransportUp() const {
             return ws_->connected();
         case CONNECT_WSS:
             return wss_->connected();
+        case CONNECT_USB:
+            return IsOpenedUSB();
         default:
             return false;
     }
@@ -125,6 +134,10 @@ void CWndMain::Disconnect() {
             break;
         case CONNECT_WSS:
             wss_->CloseSecure();
+            break;
+        case CONNECT_USB:
+            connectType_ = CONNECT_NONE;
+            CloseSerialPort(true);
             break;
         default:
             break;
@@ -161,7 +174,7 @@ void CWndMain::OnTimer(std::uintptr_t id) {
             if (!RunIdentify()) Disconnect();
             break;
         case kTimerProbe:
-            if (!probing_) KillTimer(kTimerProbe);
+            SendProbe();
             break;
         case kTimerScanState:
             KillTimer(kTimerScanState);
@@ -175,9 +188,13 @@ void CWndMain::OnTransportStatus(int code, int stage) {
     switch (code) {
         case DEVSTAT_USB_READY:  // the USB port is open: start probing
             probing_ = true;
+            probe_.Start();
             Reset();
             SetTimer(kTimerProbe, 100);
             return;
+        case DEVSTAT_USB_REMOVED:  // the port stays the session's until CloseUSB
+            CloseSerialPort(false);
+            break;
         case DEVSTAT_WS_READY:
         case DEVSTAT_WSS_READY:
             if (stage == kStageUpgraded) {
@@ -218,6 +235,8 @@ int CWndMain::Send(std::span<const std::uint8_t> bytes) {
             return ws_->connected() ? ws_->SendFrame(bytes) : 0;
         case CONNECT_WSS:
             return wss_->connected() ? wss_->SendFrame(bytes) : 0;
+        case CONNECT_USB:
+            return SendSerial(bytes);
         default:
             return 0;
     }

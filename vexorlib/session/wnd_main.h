@@ -12,12 +12,17 @@
 #include <vector>
 
 #include "platform/core/message_window.h"
+#include "platform/core/serial_path_watcher.h"
+#include "platform/core/serial_port.h"
 #include "vexorlib.h"
 #include "vexorlib/frames/frame_assembler.h"
 #include "vexorlib/frames/frame_builder.h"
 #include "vexorlib/frames/frame_reader.h"
 #include "vexorlib/search/net_search.h"
 #include "vexorlib/session/session_messages.h"
+#include "vexorlib/usb/bootloader_lines.h"
+#include "vexorlib/usb/bootloader_upgrade.h"
+#include "vexorlib/usb/usb_probe.h"
 #include "vexorlib/websocket/socket_ws.h"
 #include "vexorlib/websocket/socket_wss.h"
 
@@ -103,6 +108,30 @@ class CWndMain : public platform::MessageWindow {
     // Grows the transfer buffer to `size` bytes; false beyond the cap.
     bool EnsureTransferCapacity(std::uint32_t size);
 
+    // USB virtual COM port (usb_session.cpp). Ports are named by their COM number.
+    int ListUsbPorts();  // the number of ports found, kept for UsbPort
+    int UsbPort(int index) const;
+    int OpenUSB(int comNumber);  // 0 or USBOPEN_*; the connect type when one is set
+    bool IsOpenedUSB() const { return serial_ && serial_->isOpen(); }
+    void CloseUSB();
+    int comNumber() const { return comNumber_; }
+    const std::string& comPortName() const { return comPortName_; }
+    bool probing() const { return probing_; }
+    bool bootloaderMode() const { return bootloaderMode_; }
+    int bootloaderState() const { return bootloaderState_; }
+    // The firmware step of a package change on USB: tells the device to restart into its
+    // bootloader, waits for its port to come back, reopens it and probes; true once the
+    // bootloader answered. Then RunBootloader sends the firmware section; progress counts on
+    // from packageLength. Both leave their failure in lastError().
+    bool SwitchToBootloader();
+    bool RunBootloader(std::span<const std::uint8_t> firmware, int packageLength);
+    bool SendFirmwareOverUsb(std::span<const std::uint8_t> firmware, int packageLength) {
+        return SwitchToBootloader() && RunBootloader(firmware, packageLength);
+    }
+    // How long SwitchToBootloader waits for the port to come back.
+    static constexpr std::uint32_t kPortReturnLimitMs = 10000;
+    void setPortReturnLimit(std::uint32_t ms) { portReturnLimitMs_ = ms; }
+
     // Tests stand in for a transport here: frames sent go to the hook, and received bytes come in
     // through Receive().
     using SendHook = std::function<int(std::span<const std::uint8_t>)>;
@@ -129,12 +158,24 @@ class CWndMain : public platform::MessageWindow {
     void OnAck(const FrameView& reply);
     void OnAreaReadFinal(const FrameView& reply);
     void OnAreaWriteFinal(const FrameView& reply);
+    void OnBootloaderSwitch(const FrameView& reply);
     struct CommandEntry {
         CommandKey key;
         bool anySub2;  // text command replies carry no sub2 of their request
         void (CWndMain::*handler)(const FrameView&);
     };
     static const std::vector<CommandEntry>& CommandTable();
+
+    // USB (usb_session.cpp).
+    void CreateSerialPort();
+    void OnSerialEvent();
+    void SendProbe();
+    void OnProbeBytes(std::span<const std::uint8_t> bytes);
+    void OnSerialPathRemoved();
+    void OnSerialPathArrived();
+    // Closes the port handle; `forget` also drops the remembered port and stops following it.
+    void CloseSerialPort(bool forget);
+    int SendSerial(std::span<const std::uint8_t> bytes);
 
     // Identify runs on timer 2 once a transport is up; the exchange itself lives with login.
     bool RunIdentify();
@@ -167,6 +208,17 @@ class CWndMain : public platform::MessageWindow {
     std::vector<std::uint8_t> certificateCopy_;
     std::uint32_t certificateLength_ = 0;
     std::vector<char> consoleText_;
+
+    // USB.
+    std::unique_ptr<platform::SerialPort> serial_;
+    std::unique_ptr<platform::SerialPathWatcher> serialWatcher_;
+    std::vector<std::int32_t> comPorts_;
+    int comNumber_ = 0;
+    std::string comPortName_;  // path of the open (or last removed) port
+    usb::UsbProbe probe_;
+    usb::BootloaderLineReader bootloaderLines_;
+    std::unique_ptr<usb::BootloaderUpgrade> bootloader_;
+    std::uint32_t portReturnLimitMs_ = kPortReturnLimitMs;
 
     SendHook sendHook_;
     std::unique_ptr<CNetSearch> search_;
