@@ -61,7 +61,7 @@ TEST_F(Credentials, GivenIdSaltsTheKeyButTheItemStaysTheLoggedInUsers) {
     ASSERT_TRUE(vexor::StoreUserPassword(session, "svc", "n3w-Pass"));
     EXPECT_EQ(store.PasswordKey(2), kSvcKey);
     EXPECT_EQ(store.PasswordKey(3), std::nullopt);
-    EXPECT_EQ(store.PasswordKey(0), devsim::StoreItemValue(before, 0x20));
+    EXPECT_EQ(store.PasswordKey(0), Bytes(before.begin() + 20, before.begin() + 52));
 }
 
 TEST_F(Credentials, ReservedHeaderBytesAreWrittenZero) {

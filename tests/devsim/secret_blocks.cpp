@@ -132,7 +132,9 @@ void SecretStore::SetBlock(uint8_t area, Bytes block) {
 
 std::optional<Bytes> SecretStore::PasswordKey(int user) const {
     if (user < 0 || user > 3) return std::nullopt;
-    return StoreItemValue(credentials_, static_cast<uint8_t>(0x20 + user));
+    auto key = StoreItemValue(credentials_, static_cast<uint8_t>(0x20 + user));
+    if (key && key->size() >= 32) key->resize(32);  // without the item's pad bytes
+    return key;
 }
 
 }  // namespace devsim

@@ -1,9 +1,11 @@
 #include "vexorlib/certs/cert_make.h"
 
+#include <openssl/conf.h>
 #include <openssl/err.h>
 #include <openssl/x509v3.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "vexorlib/certs/cert_log.h"
@@ -47,9 +49,13 @@ bool SetSubject(X509* cert, const CertRequest& r) {
 // An extension text that does not build is skipped, as the configuration form allows.
 void add_ext_to_cert(X509* cert, const std::string& text, X509* issuer, int nid) {
     if (text.empty()) return;
+    // Some extensions (certificate policies) want a configuration database even when the text
+    // refers to no section of it; an empty one serves.
+    std::unique_ptr<CONF, decltype(&NCONF_free)> conf(NCONF_new(nullptr), &NCONF_free);
     X509V3_CTX ctx;
     X509V3_set_ctx(&ctx, issuer, cert, nullptr, nullptr, 0);
-    X509_EXTENSION* ext = X509V3_EXT_nconf_nid(nullptr, &ctx, nid, text.c_str());
+    if (conf) X509V3_set_nconf(&ctx, conf.get());
+    X509_EXTENSION* ext = X509V3_EXT_nconf_nid(conf.get(), &ctx, nid, text.c_str());
     if (ext == nullptr || X509_add_ext(cert, ext, -1) != 1) {
         qCDebug(lcCerts).noquote() << "Error add_ext_to_cert :" << QString::fromStdString(text);
     }
