@@ -56,6 +56,18 @@ TEST_F(Credentials, LoggedInUserGetsItsItemReplacedAndMovedLast) {
     EXPECT_EQ(store.refused_writes(), 0);
 }
 
+TEST_F(Credentials, TheNextLoginMustUseTheNewPassword) {
+    std::uint8_t challenge[16];
+    for (int i = 0; i < 16; ++i) challenge[i] = static_cast<std::uint8_t>(0x30 + i);
+    // Python: SHA-1 of the challenge and the "n3w-Pass" key of "operator".
+    const std::uint8_t response[20] = {0x3F, 0x8B, 0xA4, 0x8B, 0x68, 0x30, 0xF4, 0x9C, 0xCE, 0x07,
+                                       0x1D, 0xC6, 0x61, 0x5F, 0x92, 0x17, 0x4C, 0xEA, 0x4B, 0x5B};
+    EXPECT_FALSE(store.LoginResponseMatches(2, challenge, response));
+    ASSERT_TRUE(vexor::StoreUserPassword(session, nullptr, "n3w-Pass"));
+    EXPECT_TRUE(store.LoginResponseMatches(2, challenge, response));
+    EXPECT_FALSE(store.LoginResponseMatches(1, challenge, response));
+}
+
 TEST_F(Credentials, GivenIdSaltsTheKeyButTheItemStaysTheLoggedInUsers) {
     const Bytes before = store.block(kCreds);
     ASSERT_TRUE(vexor::StoreUserPassword(session, "svc", "n3w-Pass"));

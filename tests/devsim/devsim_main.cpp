@@ -16,6 +16,7 @@
 #include "tests/devsim/command_line.h"
 #include "tests/devsim/device.h"
 #include "tests/devsim/pty_port.h"
+#include "tests/devsim/secret_blocks.h"
 
 namespace {
 
@@ -57,6 +58,8 @@ uint64_t NowMs() {
 int Run(const devsim::Options& options) {
     devsim::Device device;
     device.faults = options.faults;
+    devsim::SecretStore secrets;
+    bool has_secrets = false;
     for (const devsim::AreaFile& area : options.areas) {
         devsim::Bytes bytes;
         std::string error;
@@ -64,8 +67,17 @@ int Run(const devsim::Options& options) {
             std::cerr << "vexor-devsim: " << error << "\n";
             return 1;
         }
-        device.SetArea(area.sub, area.sub2, std::move(bytes));
+        if (area.sub == 2 && (area.sub2 == devsim::SecretStore::kCredentialArea ||
+                              area.sub2 == devsim::SecretStore::kCertificateArea)) {
+            secrets.SetBlock(area.sub2, std::move(bytes));
+            has_secrets = true;
+        } else {
+            device.SetArea(area.sub, area.sub2, std::move(bytes));
+        }
     }
+    // Credential and certificate blocks are checked as the device checks them before a write
+    // is kept.
+    if (has_secrets) secrets.Install(device);
 
     devsim::PtyPort port;
     std::string error;

@@ -1,5 +1,7 @@
 #include "tests/devsim/secret_blocks.h"
 
+#include <openssl/sha.h>
+
 #include <cstring>
 
 namespace devsim {
@@ -96,8 +98,9 @@ std::optional<PskRecord> ParsePskRecord(const Bytes& record) {
 
 void SecretStore::Install(Device& device) {
     device_ = &device;
-    device.SetArea(2, kCredentialArea, credentials_);
-    device.SetArea(2, kCertificateArea, certificates_);
+    // A block the device does not have stays an absent area.
+    if (!credentials_.empty()) device.SetArea(2, kCredentialArea, credentials_);
+    if (!certificates_.empty()) device.SetArea(2, kCertificateArea, certificates_);
     auto previous = device.accept_write;
     device.accept_write = [this, previous](uint8_t sub, uint8_t sub2, const Bytes& bytes) {
         if (sub != 2 || (sub2 != kCredentialArea && sub2 != kCertificateArea)) {
@@ -135,6 +138,18 @@ std::optional<Bytes> SecretStore::PasswordKey(int user) const {
     auto key = StoreItemValue(credentials_, static_cast<uint8_t>(0x20 + user));
     if (key && key->size() >= 32) key->resize(32);  // without the item's pad bytes
     return key;
+}
+
+bool SecretStore::LoginResponseMatches(int user, const uint8_t challenge[16],
+                                       const uint8_t response[20]) const {
+    const auto key = PasswordKey(user);
+    if (!key || key->size() != 32) return false;
+    uint8_t message[16 + 32];
+    std::memcpy(message, challenge, 16);
+    std::memcpy(message + 16, key->data(), 32);
+    uint8_t digest[SHA_DIGEST_LENGTH];
+    SHA1(message, sizeof message, digest);
+    return std::memcmp(digest, response, sizeof digest) == 0;
 }
 
 }  // namespace devsim

@@ -48,6 +48,11 @@ class SecretStore {
     }
     // The stored password key of user 0 to 3 (item 0x20 + user).
     std::optional<Bytes> PasswordKey(int user) const;
+    // The device's check of a login response (5/4/2) of user 0 to 3 to its 16-byte challenge:
+    // SHA-1 of the challenge followed by the user's stored password key.
+    bool LoginResponseMatches(int user, const uint8_t challenge[16],
+                              const uint8_t response[20]) const;
+    // The key a TLS handshake must use once a record was taken (cleared: nothing).
     const std::optional<PskRecord>& psk() const { return psk_; }
     int refused_writes() const { return refused_writes_; }
     int refused_psk() const { return refused_psk_; }
