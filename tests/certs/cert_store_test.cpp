@@ -113,6 +113,7 @@ TEST_F(CertStore, CaSignedHostCertificateStoresEveryItem) {
     EXPECT_EQ(store.PasswordKey(0), Bytes(fixture.begin() + 20, fixture.begin() + 52));
     EXPECT_EQ(CredentialCopy(), creds);
     EXPECT_EQ(CertificateCopy(), certs);
+    EXPECT_TRUE(session.transferData().empty());  // the keys left the transfer buffer
 
     WriteFile(dir.filePath("host.pem"), PemOfDer(*devsim::StoreItemValue(certs, 2)));
     WriteFile(dir.filePath("stored-ca.pem"), PemOfDer(*devsim::StoreItemValue(certs, 3)));

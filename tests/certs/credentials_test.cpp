@@ -52,6 +52,7 @@ TEST_F(Credentials, LoggedInUserGetsItsItemReplacedAndMovedLast) {
         EXPECT_EQ(StoreSubs(store.block(kCreds)), c.order);
         // The session's copy is the block just written, for later certificate operations.
         EXPECT_EQ(CredentialCopy(), store.block(kCreds));
+        EXPECT_TRUE(session.transferData().empty());  // no digest left behind
     }
     EXPECT_EQ(store.refused_writes(), 0);
 }

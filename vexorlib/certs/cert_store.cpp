@@ -74,7 +74,8 @@ bool CanStore(const CWndMain& s, bool needsCredentials) {
 
 // Writes the credential block (when given) and then the certificate block. When the second
 // write fails the first is taken back, so that the device ends with both blocks or neither.
-bool WriteBlocks(CWndMain& s, const BlockEdit* credentials, const BlockEdit& certificates) {
+bool WriteBlocksKeepingTransfer(CWndMain& s, const BlockEdit* credentials,
+                                const BlockEdit& certificates) {
     const bool writeCredentials = credentials != nullptr && !credentials->block().empty();
     if (writeCredentials && !s.AreaWrite({4, 2, kCredentialArea}, credentials->block())) {
         return false;
@@ -94,6 +95,13 @@ bool WriteBlocks(CWndMain& s, const BlockEdit* credentials, const BlockEdit& cer
     return true;
 }
 
+// Both blocks hold private keys: nothing of them stays behind in the transfer buffer.
+bool WriteBlocks(CWndMain& s, const BlockEdit* credentials, const BlockEdit& certificates) {
+    const bool written = WriteBlocksKeepingTransfer(s, credentials, certificates);
+    s.ClearTransferData();
+    return written;
+}
+
 std::vector<std::uint8_t> Der(X509* cert) {
     const int n = i2d_X509(cert, nullptr);
     if (n <= 0) return {};
@@ -110,19 +118,26 @@ struct ScrubbedItems {
     }
 };
 
-bool ReadCertificateBlock(CWndMain& s, std::vector<std::uint8_t>& block, std::size_t& length) {
-    block.assign(kBlockBufferSize, 0);
-    const int n = s.ReadBlock(kCertificateArea, block.data(), block.size());
+// The certificate block as the device holds it now; it may carry private keys, so neither this
+// copy nor the transfer buffer keeps it longer than needed.
+struct ReadBlockCopy {
+    std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(kBlockBufferSize, 0);
+    std::size_t length = 0;
+    ~ReadBlockCopy() { SecureZero(bytes.data(), bytes.size()); }
+};
+
+bool ReadCertificateBlock(CWndMain& s, ReadBlockCopy& block) {
+    const int n = s.ReadBlock(kCertificateArea, block.bytes.data(), block.bytes.size());
+    s.ClearTransferData();
     if (n < 0) return false;
-    length = static_cast<std::size_t>(n);
+    block.length = static_cast<std::size_t>(n);
     return true;
 }
 
 // The item's value (DER with its pad bytes), or empty.
-std::vector<std::uint8_t> FindItem(const std::vector<std::uint8_t>& block, std::size_t length,
-                                   std::uint8_t sub) {
+std::vector<std::uint8_t> FindItem(const ReadBlockCopy& block, std::uint8_t sub) {
     std::vector<std::uint8_t> value(kBlockBufferSize);
-    value.resize(FindCertItem(block.data(), length, sub, value.data(), value.size()));
+    value.resize(FindCertItem(block.bytes.data(), block.length, sub, value.data(), value.size()));
     return value;
 }
 
@@ -130,10 +145,9 @@ std::vector<std::uint8_t> FindItem(const std::vector<std::uint8_t>& block, std::
 
 bool GetCertificationText(CWndMain& session, std::uint8_t sub, char* text, char* commonName) {
     if (text == nullptr) return false;
-    std::vector<std::uint8_t> block;
-    std::size_t length = 0;
-    if (!ReadCertificateBlock(session, block, length)) return false;
-    const auto der = FindItem(block, length, sub);
+    ReadBlockCopy block;
+    if (!ReadCertificateBlock(session, block)) return false;
+    const auto der = FindItem(block, sub);
     if (der.empty()) return false;
     CertToText(der.data(), der.size(), text);
     if (commonName != nullptr) CertCommonName(der.data(), der.size(), commonName);
@@ -148,9 +162,8 @@ bool GetRootCertificationText(CWndMain& session, unsigned index, char* text) {
 
 bool GetAllCertificationTexts(CWndMain& session, char* hostText, char* clientText,
                               char* clientCommonName, char* rootText) {
-    std::vector<std::uint8_t> block;
-    std::size_t length = 0;
-    if (!ReadCertificateBlock(session, block, length)) return false;
+    ReadBlockCopy block;
+    if (!ReadCertificateBlock(session, block)) return false;
     const struct {
         std::uint8_t sub;
         char* text;
@@ -159,7 +172,7 @@ bool GetAllCertificationTexts(CWndMain& session, char* hostText, char* clientTex
                   {RoleSub(CertRole::Client, kCertSub), clientText, clientCommonName},
                   {kRootCertSubBase, rootText, nullptr}};
     for (const auto& w : wanted) {
-        const auto der = FindItem(block, length, w.sub);
+        const auto der = FindItem(block, w.sub);
         if (der.size() <= 1) continue;
         if (w.text != nullptr) CertToText(der.data(), der.size(), w.text);
         if (w.commonName != nullptr) CertCommonName(der.data(), der.size(), w.commonName);

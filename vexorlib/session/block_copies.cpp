@@ -28,6 +28,12 @@ bool CWndMain::SetCertificateCopy(std::span<const std::uint8_t> block) {
     return Replace(certificateCopy_, certificateLength_, certificateCopyRead_, block);
 }
 
+void CWndMain::ClearTransferData() {
+    SecureZero(transfer_.data(), transfer_.size());
+    transferLength_ = 0;
+    bytesSent_ = 0;
+}
+
 void CWndMain::SetLoginUser(int index, std::string_view name) {
     loginUserName_.fill(0);
     if (index < 0 || index > 3) {

@@ -73,11 +73,15 @@ bool StoreUserPassword(CWndMain& session, const char* user, const char* password
                                              : session.loginUserName();
 
     // Always the device's current block, so that nothing written meanwhile is lost.
-    if (!session.AreaRead(2, kCredentialArea)) return false;
+    const bool readOk = session.AreaRead(2, kCredentialArea);
     const auto read = session.transferData();
-    if (read.empty() || read.size() > kMaxBlockLength) return false;
+    if (!readOk || read.empty() || read.size() > kMaxBlockLength) {
+        session.ClearTransferData();
+        return false;
+    }
     Scrubbed work(kBlockBufferSize);
     std::copy(read.begin(), read.end(), work.data());
+    session.ClearTransferData();
     const auto length = BlockTotalLength(work.data(), read.size());
     if (!length) return false;
 
@@ -93,7 +97,9 @@ bool StoreUserPassword(CWndMain& session, const char* user, const char* password
     SealHeader(work.data());
     std::memset(work.data() + 8, 0, 8);
     const std::span<const std::uint8_t> block(work.data(), total);
-    if (!session.AreaWrite(kCredentialWrite, block)) return false;
+    const bool written = session.AreaWrite(kCredentialWrite, block);
+    session.ClearTransferData();
+    if (!written) return false;
     // Later certificate operations edit this copy; they must keep the new digest.
     session.SetCredentialCopy(block);
     return true;

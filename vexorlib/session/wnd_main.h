@@ -114,6 +114,8 @@ class CWndMain : public platform::MessageWindow {
     std::span<const std::uint8_t> certificateCopy() const { return certificateCopy_; }
     std::uint32_t certificateLength() const { return certificateLength_; }
     bool certificateCopyRead() const { return certificateCopyRead_; }
+    // Zeroes the transfer buffer once it held password digests or private keys.
+    void ClearTransferData();
     // Replace a copy with `block` (at most kBlockCopySize bytes) and mark it read.
     bool SetCredentialCopy(std::span<const std::uint8_t> block);
     bool SetCertificateCopy(std::span<const std::uint8_t> block);
