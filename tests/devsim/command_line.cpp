@@ -131,7 +131,11 @@ Areas:
                           command 3/SUB/SUB2 asks for (e.g. 3/2/1 for the ENVS
                           block); repeatable. An area not given is answered as
                           absent. Area writes (4/SUB/SUB2) of up to 16 MiB are
-                          taken, not saved.
+                          taken, not saved. The credential (3/2/2) and
+                          certificate (3/2/4) blocks are checked like the
+                          device does (magic, CRCs, reserved bytes, trailer):
+                          a sound write is served by the next read, any other
+                          is refused.
 
 Faults (all off by default):
   --delay MS              hold every outgoing message MS milliseconds

@@ -225,6 +225,10 @@ void Device::FinishWrite() {
         SendFinal(kAreaWriteGroup, done.sub, done.sub2, done.data.size(), true);
         return;
     }
+    if (accept_write && !accept_write(done.sub, done.sub2, done.data)) {
+        SendFinal(kAreaWriteGroup, done.sub, done.sub2, 0, true);
+        return;
+    }
     const size_t total = done.data.size();
     const Bytes& stored = written_[{done.sub, done.sub2}] = std::move(done.data);
     if (on_written) on_written(done.sub, done.sub2, stored);

@@ -63,6 +63,9 @@ class Device {
     std::function<void()> close;
     // Called when an area write has been taken whole, before its final reply leaves.
     std::function<void(uint8_t sub, uint8_t sub2, const Bytes& bytes)> on_written;
+    // Asked before an area write is kept; false refuses it: nothing is stored and the final
+    // reply carries the error flag and a total of 0.
+    std::function<bool(uint8_t sub, uint8_t sub2, const Bytes& bytes)> accept_write;
     Faults faults;
 
     // Bytes from the host, split or joined in any way.

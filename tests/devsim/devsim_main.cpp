@@ -19,6 +19,7 @@
 #include "tests/devsim/device.h"
 #include "tests/devsim/pty_port.h"
 #include "tests/devsim/serial_line.h"
+#include "tests/devsim/secret_blocks.h"
 
 namespace {
 
@@ -145,6 +146,8 @@ bool SaveImage(const std::string& path, const devsim::Bytes& image) {
 int Run(const devsim::Options& options) {
     devsim::Device device;
     device.faults = options.faults;
+    devsim::SecretStore secrets;
+    bool has_secrets = false;
     for (const devsim::AreaFile& area : options.areas) {
         devsim::Bytes bytes;
         std::string error;
@@ -152,8 +155,17 @@ int Run(const devsim::Options& options) {
             std::cerr << "vexor-devsim: " << error << "\n";
             return 1;
         }
-        device.SetArea(area.sub, area.sub2, std::move(bytes));
+        if (area.sub == 2 && (area.sub2 == devsim::SecretStore::kCredentialArea ||
+                              area.sub2 == devsim::SecretStore::kCertificateArea)) {
+            secrets.SetBlock(area.sub2, std::move(bytes));
+            has_secrets = true;
+        } else {
+            device.SetArea(area.sub, area.sub2, std::move(bytes));
+        }
     }
+    // Credential and certificate blocks are checked as the device checks them before a write
+    // is kept.
+    if (has_secrets) secrets.Install(device);
 
     UsbPort port(options.serial);
     std::string error;

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,37 @@ TEST(DevsimProgram, ServesAnAreaReadOnTheRawTerminal) {
     EXPECT_NE(sim.ReadAllErr(1000).find("area write 4/2/1: 2 bytes"), std::string::npos);
     close(fd);
     std::remove(file.c_str());
+}
+
+TEST(DevsimProgram, RefusesADamagedCredentialBlockAndKeepsItsOwn) {
+    std::ifstream in(std::string(VEXOR_FIXTURE_DIR) + "/creds_vx200.bin", std::ios::binary);
+    const Bytes creds(std::istreambuf_iterator<char>(in), {});
+    ASSERT_EQ(creds.size(), 144u);
+    DevsimProcess sim({"--area", "3/2/2=" + std::string(VEXOR_FIXTURE_DIR) + "/creds_vx200.bin"});
+    const std::string path = sim.ReadLine(5000);
+    ASSERT_EQ(path.rfind("/dev/pts/", 0), 0u) << path;
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+
+    // Write 4/2/2 with two bytes that are no block: refused with the error flag and 0.
+    WriteBytes(fd, {0x50, 0x00, 0x00, 0x04, 0x04, 0x22, 0x00, 0x00});
+    EXPECT_EQ(ReadExactly(fd, 8, 5000), (Bytes{0x50, 0x10, 0x00, 0x04, 0x40, 0x00, 0x20, 0x00}));
+    WriteBytes(fd, {0x50, 0x10, 0x00, 0x06, 0x00, 0x00, 0x00, 0x02, 0xAB, 0xCD});
+    EXPECT_EQ(ReadExactly(fd, 8, 5000).size(), 8u);
+    WriteBytes(fd, {0x50, 0x11, 0x00, 0x04, 0x00, 0x00, 0x00, 0x00});
+    EXPECT_EQ(ReadExactly(fd, 16, 5000), (Bytes{0x50, 0x00, 0x00, 0x0C, 0x24, 0x22, 0x00, 0x08,
+                                                0x00, 0x02, 0x00, 0x04, 0x00, 0x00, 0x00, 0x00}));
+
+    // The next read still serves the block the device had.
+    WriteBytes(fd, {0x50, 0x01, 0x00, 0x04, 0x03, 0x22, 0x00, 0x00,    // read 3/2/2
+                    0x50, 0x12, 0x00, 0x04, 0x40, 0x00, 0x20, 0x00});  // window of 8192
+    const Bytes data = ReadExactly(fd, 8 + creds.size(), 5000);
+    ASSERT_EQ(data.size(), 8 + creds.size());
+    EXPECT_TRUE(std::equal(data.begin() + 8, data.end(), creds.begin()));
+    sim.Signal(SIGTERM);
+    EXPECT_EQ(sim.Wait(5000), 0);
+    EXPECT_EQ(sim.ReadAllErr(1000).find("area write 4/2/2"), std::string::npos);
+    close(fd);
 }
 
 TEST(DevsimProgram, CloseFaultEndsTheProgram) {

@@ -356,6 +356,49 @@ VEXORLIB_API int OpenUSB(int comNumber);
 VEXORLIB_API int32_t IsOpenedUSB(void);
 /* Connect type CONNECT_NONE in every case; closes the port when it is open. */
 VEXORLIB_API void CloseUSB(void);
+/* Device credentials and the certificate store. Every function that touches the device needs
+ * an identified session; out texts are appended to what the caller's buffer holds, so callers
+ * pass empty buffers of CERT_TEXT_SIZE bytes (common names: CERT_COMMON_NAME_SIZE).
+ *
+ * SetPassword and SetIDPassword replace the logged-in user's password digest (SetIDPassword
+ * salts it with id instead of the user's own name): 1 when the device took the new block.
+ * SetSSHPassword writes the 32-byte SSH digest of user and password salted with the 20 salt
+ * bytes; no device access. SetPSK sends the pre-shared key made from passphrase ("" clears it):
+ * 1 when it was sent; the device does not confirm it. */
+#define CERT_TEXT_SIZE 8192
+#define CERT_COMMON_NAME_SIZE 32
+VEXORLIB_API uint8_t SetPassword(const char* password);
+VEXORLIB_API uint8_t SetIDPassword(const char* id, const char* password);
+VEXORLIB_API uint8_t SetSSHPassword(uint8_t out[32], const char* user, const char* password,
+                                    const uint8_t salt[20]);
+VEXORLIB_API uint8_t SetPSK(const char* passphrase);
+
+/* Getters read the certificate block fresh: 1 when it was read and the certificate is there
+ * (GetCertification: 1 after a successful read, filling the texts of what is there). Root
+ * certificates have the indexes 0 to 7. */
+VEXORLIB_API uint8_t GetHostCertification(char* out);
+VEXORLIB_API uint8_t GetClientCertification(char* out, char* commonName);
+VEXORLIB_API uint8_t GetRootCertification(char* out, unsigned index);
+VEXORLIB_API uint8_t GetCertification(char* hostText, char* clientText, char* clientCommonName,
+                                      char* rootText);
+/* A new P-256 key and certificate, self-signed, or signed by the CA when both CA PEM texts are
+ * given (the CA key must belong to the CA certificate). 0 stored, 1 failed (nothing stored), or
+ * the connect type when the session is not an identified USB or secure WebSocket session. An
+ * all-zero request serial is filled in. */
+VEXORLIB_API int MakeHostCertification(CertRequest* request, const char* caCertPem,
+                                       int caCertLength, const char* caKeyPem, int caKeyLength);
+VEXORLIB_API int MakeClientCertification(CertRequest* request, const char* caCertPem,
+                                         int caCertLength, const char* caKeyPem, int caKeyLength);
+/* Store and delete: 1 when the device took the changed blocks, 0 otherwise (nothing changed).
+ * Keys: RSA of at most 2048 bits, or EC on P-256, P-384 or P-521; encrypted keys are refused. */
+VEXORLIB_API uint8_t SetHostCertification(const char* certPem, int certLength, const char* keyPem,
+                                          int keyLength);
+VEXORLIB_API uint8_t SetClientCertification(const char* certPem, int certLength,
+                                            const char* keyPem, int keyLength);
+VEXORLIB_API int DeleteHostCertification(void);
+VEXORLIB_API int DeleteClientCertification(void);
+VEXORLIB_API uint8_t SetRootCertification(const char* certPem, int certLength, int index);
+VEXORLIB_API int DeleteRootCertification(int index);
 
 #ifdef __cplusplus
 }

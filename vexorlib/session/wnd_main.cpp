@@ -16,7 +16,6 @@ using platform::UINT;
 using platform::WPARAM;
 
 namespace {
-constexpr std::size_t kBlockCopySize = 65536;
 constexpr std::size_t kConsoleTextSize = 8192;
 constexpr std::int32_t kAreaAbsent = 16;
 constexpr std::int32_t kAppAreaEmpty = 20;
@@ -109,6 +108,11 @@ void CWndMain::Reset() {
     bootloaderState_ = 0;
     credentialLength_ = 0;
     certificateLength_ = 0;
+    credentialCopyRead_ = false;
+    certificateCopyRead_ = false;
+    mcuId_.fill(0);
+    loginUserIndex_ = -1;
+    loginUserName_.fill(0);
     loginRequired_ = false;
 }
 

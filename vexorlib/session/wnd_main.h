@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/message_window.h"
@@ -131,6 +132,29 @@ class CWndMain : public platform::MessageWindow {
     // How long SwitchToBootloader waits for the port to come back.
     static constexpr std::uint32_t kPortReturnLimitMs = 10000;
     void setPortReturnLimit(std::uint32_t ms) { portReturnLimitMs_ = ms; }
+    // The credential and certificate block copies (kBlockCopySize bytes each) that identify reads
+    // and the store operations edit. A copy counts as read only when its area read succeeded; a
+    // device without the block reads as length 0.
+    static constexpr std::size_t kBlockCopySize = 65536;
+    std::span<const std::uint8_t> credentialCopy() const { return credentialCopy_; }
+    std::uint32_t credentialLength() const { return credentialLength_; }
+    bool credentialCopyRead() const { return credentialCopyRead_; }
+    std::span<const std::uint8_t> certificateCopy() const { return certificateCopy_; }
+    std::uint32_t certificateLength() const { return certificateLength_; }
+    bool certificateCopyRead() const { return certificateCopyRead_; }
+    // Zeroes the transfer buffer once it held password digests or private keys.
+    void ClearTransferData();
+    // Replace a copy with `block` (at most kBlockCopySize bytes) and mark it read.
+    bool SetCredentialCopy(std::span<const std::uint8_t> block);
+    bool SetCertificateCopy(std::span<const std::uint8_t> block);
+
+    // Who is logged in, as identify learnt it: the MCU ID salts every password-derived key.
+    static constexpr std::size_t kMcuIdSize = 20;
+    const std::array<std::uint8_t, kMcuIdSize>& mcuId() const { return mcuId_; }
+    void setMcuId(const std::array<std::uint8_t, kMcuIdSize>& id) { mcuId_ = id; }
+    int loginUserIndex() const { return loginUserIndex_; }  // -1 when nobody is logged in
+    std::string loginUserName() const { return loginUserName_.data(); }
+    void SetLoginUser(int index, std::string_view name);
 
     // Tests stand in for a transport here: frames sent go to the hook, and received bytes come in
     // through Receive().
@@ -207,6 +231,11 @@ class CWndMain : public platform::MessageWindow {
     std::uint32_t credentialLength_ = 0;
     std::vector<std::uint8_t> certificateCopy_;
     std::uint32_t certificateLength_ = 0;
+    bool credentialCopyRead_ = false;
+    bool certificateCopyRead_ = false;
+    std::array<std::uint8_t, kMcuIdSize> mcuId_{};
+    int loginUserIndex_ = -1;
+    std::array<char, 33> loginUserName_{};
     std::vector<char> consoleText_;
 
     // USB.

@@ -1,0 +1,69 @@
+// The device's credential block ("eVnC": password digests and private keys) and certificate
+// block ("eVnM"), and its pre-shared-key record. Written from the device's side: it checks every
+// block it is given and keeps only sound ones.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "tests/devsim/device.h"
+
+namespace devsim {
+
+enum class BlockCheck {
+    kOk,
+    kBadMagic,
+    kBadLength,  // shorter than a header, or the header's total is not the block's size
+    kBadHeaderCrc,
+    kReservedNotZero,
+    kBadItem,    // an item too short, running past the end, or failing its CRC
+    kNoTrailer,  // the last item is not the trailer
+};
+
+uint16_t DeviceCrc16(const uint8_t* data, size_t n);
+BlockCheck CheckSecretBlock(const Bytes& block, const char magic[4]);
+// The value area of store item (11, sub) of a block that passed the check.
+std::optional<Bytes> StoreItemValue(const Bytes& block, uint8_t sub);
+
+inline constexpr size_t kPskRecordSize = 38;
+struct PskRecord {
+    bool set = false;  // false: the key was cleared
+    std::array<uint8_t, 32> key{};
+};
+// Nothing when the size, the flag bytes or either CRC is wrong, or a cleared record holds bytes.
+std::optional<PskRecord> ParsePskRecord(const Bytes& record);
+
+// The blocks and the pre-shared key of one device. Install() serves the blocks as areas 2/2 and
+// 2/4, takes sound writes to them (and refuses the rest) and takes 5/2/4 records.
+class SecretStore {
+  public:
+    static constexpr uint8_t kCredentialArea = 2;
+    static constexpr uint8_t kCertificateArea = 4;
+
+    void Install(Device& device);
+    void SetBlock(uint8_t area, Bytes block);
+    const Bytes& block(uint8_t area) const {
+        return area == kCredentialArea ? credentials_ : certificates_;
+    }
+    // The stored password key of user 0 to 3 (item 0x20 + user).
+    std::optional<Bytes> PasswordKey(int user) const;
+    // The device's check of a login response (5/4/2) of user 0 to 3 to its 16-byte challenge:
+    // SHA-1 of the challenge followed by the user's stored password key.
+    bool LoginResponseMatches(int user, const uint8_t challenge[16],
+                              const uint8_t response[20]) const;
+    // The key a TLS handshake must use once a record was taken (cleared: nothing).
+    const std::optional<PskRecord>& psk() const { return psk_; }
+    int refused_writes() const { return refused_writes_; }
+    int refused_psk() const { return refused_psk_; }
+
+  private:
+    Device* device_ = nullptr;
+    Bytes credentials_;
+    Bytes certificates_;
+    std::optional<PskRecord> psk_;
+    int refused_writes_ = 0;
+    int refused_psk_ = 0;
+};
+
+}  // namespace devsim

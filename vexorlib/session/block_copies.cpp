@@ -1,0 +1,48 @@
+// The session's copies of the credential and certificate blocks, and who is logged in.
+#include <algorithm>
+
+#include "vexorlib/crypto/secure_zero.h"
+#include "vexorlib/session/wnd_main.h"
+
+namespace vexor {
+namespace {
+
+bool Replace(std::vector<std::uint8_t>& copy, std::uint32_t& length, bool& read,
+             std::span<const std::uint8_t> block) {
+    if (block.size() > copy.size()) return false;
+    // The credential copy holds password digests and private keys: nothing old may linger.
+    SecureZero(copy.data(), copy.size());
+    std::copy(block.begin(), block.end(), copy.begin());
+    length = static_cast<std::uint32_t>(block.size());
+    read = true;
+    return true;
+}
+
+}  // namespace
+
+bool CWndMain::SetCredentialCopy(std::span<const std::uint8_t> block) {
+    return Replace(credentialCopy_, credentialLength_, credentialCopyRead_, block);
+}
+
+bool CWndMain::SetCertificateCopy(std::span<const std::uint8_t> block) {
+    return Replace(certificateCopy_, certificateLength_, certificateCopyRead_, block);
+}
+
+void CWndMain::ClearTransferData() {
+    SecureZero(transfer_.data(), transfer_.size());
+    transferLength_ = 0;
+    bytesSent_ = 0;
+}
+
+void CWndMain::SetLoginUser(int index, std::string_view name) {
+    loginUserName_.fill(0);
+    if (index < 0 || index > 3) {
+        loginUserIndex_ = -1;
+        return;
+    }
+    loginUserIndex_ = index;
+    std::copy_n(name.begin(), std::min(name.size(), loginUserName_.size() - 1),
+                loginUserName_.begin());
+}
+
+}  // namespace vexor
