@@ -54,18 +54,47 @@ uint64_t NowMs() {
     return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now() - start).count());
 }
 
-int Run(const devsim::Options& options) {
-    devsim::Device device;
+bool SetUp(const devsim::Options& options, devsim::Device& device) {
     device.faults = options.faults;
     for (const devsim::AreaFile& area : options.areas) {
         devsim::Bytes bytes;
         std::string error;
         if (!LoadArea(area, &bytes, &error)) {
             std::cerr << "vexor-devsim: " << error << "\n";
-            return 1;
+            return false;
         }
         device.SetArea(area.sub, area.sub2, std::move(bytes));
     }
+    return true;
+}
+
+int Serve(const devsim::Options& options) {
+    devsim::WsServerConfig config = options.network;
+    config.tls = options.serve == devsim::Options::Serve::kWss;
+    devsim::WsServer server(config);
+    if (!SetUp(options, server.device())) return 1;
+    std::string error;
+    if (!server.Start(&error)) {
+        std::cerr << "vexor-devsim: " << error << "\n";
+        return 1;
+    }
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    std::cout << server.port() << std::endl;
+    while (!g_stop) ::poll(nullptr, 0, kIdlePollMs);
+    server.Stop();
+    return 0;
+}
+
+int Run(const devsim::Options& options) {
+    if (options.search) {
+        std::signal(SIGINT, OnSignal);
+        std::signal(SIGTERM, OnSignal);
+        return devsim::RunResponder(options.responder, &g_stop);
+    }
+    if (options.serve != devsim::Options::Serve::kPty) return Serve(options);
+    devsim::Device device;
+    if (!SetUp(options, device)) return 1;
 
     devsim::PtyPort port;
     std::string error;
