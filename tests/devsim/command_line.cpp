@@ -79,11 +79,12 @@ std::variant<Options, std::string> ParseCommandLine(const std::vector<std::strin
             if (arg == "--no-hint") options.network.psk.hint = std::string();
             continue;
         }
-        if (arg == "--search" || arg == "--spread" || arg == "--faults" || arg == "--duplicate") {
+        if (arg == "--search" || arg == "--spread" || arg == "--malformed" ||
+            arg == "--answer-twice") {
             if (arg == "--search") options.search = true;
             if (arg == "--spread") options.responder.spread = true;
-            if (arg == "--faults") options.responder.faults = true;
-            if (arg == "--duplicate") options.responder.duplicate = true;
+            if (arg == "--malformed") options.responder.faults = true;
+            if (arg == "--answer-twice") options.responder.duplicate = true;
             continue;
         }
         if (arg.rfind("--", 0) != 0) return "unexpected argument '" + arg + "'";
@@ -218,10 +219,10 @@ Search answers (instead of the terminal; run only inside a network namespace):
   --count N               N generated devices instead of the fixed three
   --service NAME          the service name answered (default
                           _pkg._sub._vexor._tcp.local)
-  --duplicate             send every answer twice
+  --answer-twice          send every answer twice
   --spread                spread the answers over 0.8 of the response time the
                           query asks for
-  --faults                mix in malformed datagrams (cut short, a NUL in a TXT
+  --malformed             mix in malformed datagrams (cut short, a NUL in a TXT
                           string, a compression loop)
 
 Network faults (all off by default):

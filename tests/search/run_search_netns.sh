@@ -7,7 +7,7 @@
 # Environment: SEARCH_ADAPTERS (veth pairs, default 2), RESPONDER_ARGS (for mdns_responder.py,
 # default "--faults --duplicate"), ZEROCONF (1: also run the python3-zeroconf responder),
 # DEVSIM_RESPONDER (the vexor-devsim program: it answers in place of mdns_responder.py, with
-# the same devices and RESPONDER_ARGS).
+# the same devices and switches).
 # Exits 77 (skipped) when namespaces cannot be made here.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -55,6 +55,9 @@ done
 
 if [ -n "${DEVSIM_RESPONDER:-}" ]; then
   responder=("$DEVSIM_RESPONDER" --search)
+  # The simulator names two of the switches differently (--duplicate is a device fault there).
+  responder_args=${responder_args//--duplicate/--answer-twice}
+  responder_args=${responder_args//--faults/--malformed}
 else
   responder=(/usr/bin/python3 "$here/mdns_responder.py")
 fi

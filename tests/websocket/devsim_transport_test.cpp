@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include <QTemporaryFile>
+
 #include "platform/core/event_wait.h"
 #include "tests/devsim/ws_server.h"
+#include "tests/support/peer_process.h"
 #include "vexorlib.h"
 #include "vexorlib/frames/frame_builder.h"
 #include "vexorlib/session/wnd_main.h"
@@ -272,6 +275,35 @@ TEST_F(DevsimSecure, KeysAgreeForEveryHintShape) {
     config.psk.users = {{kUser, "other"}};
     EXPECT_NE(Attempt(config, kUser), 0);
     EXPECT_FALSE(session.socketWSS().connected());
+}
+
+// The vexor-devsim program serves an area file over TLS on the port it prints.
+TEST(DevsimProgram, ServesAnAreaOverTheSecureTransport) {
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    QByteArray area(3000, '\0');
+    for (int i = 0; i < area.size(); ++i) area[i] = static_cast<char>(i % 251);
+    file.write(area);
+    file.flush();
+    testsupport::PeerProcess program(
+        VEXOR_DEVSIM_PATH,
+        {"--serve", "wss", "--user", QString("op=") + kPassword, "--mcu-id",
+         "00112233445566778899aabbccddeeff00112233", "--area", "3/2/2=" + file.fileName()});
+    const int port = program.WaitForPort();
+    ASSERT_GT(port, 0) << program.Output().toStdString();
+
+    CWndMain session;
+    g_status.clear();
+    session.callbacks().deviceStatus = RecordStatus;
+    ASSERT_EQ(session.ConnectWSS("127.0.0.1", "vexor", port, kUser, kPassword), 0);
+    ASSERT_TRUE(platform::WaitWhile(
+        [&] { return !session.socketWSS().upgraded() && g_status.empty(); }, kWaitMs));
+    ASSERT_TRUE(session.socketWSS().upgraded()) << g_status.back();
+    ASSERT_TRUE(session.AreaRead(2, 2)) << session.lastError();
+    const auto got = session.transferData();
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(got.data()), static_cast<int>(got.size())),
+              area);
+    session.SecureTeardown();
 }
 
 // The program may end the connection from inside its status callback.
