@@ -37,10 +37,8 @@ constexpr vexor::CommandKey kEcho{2, 2, 1};
 constexpr vexor::CommandKey kSink{2, 2, 7};  // taken, never answered
 constexpr std::size_t kBulkMessages = 64;
 
-// One simulated device and one library session per transport for the whole run; both go before
-// the application object does.
+// One simulated device per transport for the whole run; gone before the application object.
 std::map<bool, std::unique_ptr<devsim::WsServer>> g_servers;
-std::map<bool, std::unique_ptr<vexor::CWndMain>> g_sessions;
 
 devsim::WsServer& Server(bool tls) {
     auto& server = g_servers[tls];
@@ -59,25 +57,32 @@ devsim::WsServer& Server(bool tls) {
     return *server;
 }
 
-// The library side: a session connected to the simulator.
-vexor::CWndMain* Session(bool tls) {
-    auto& session = g_sessions[tls];
-    if (session) return session.get();
-    // One connection at a time per server; the other transport's session stays on its own.
-    session = std::make_unique<vexor::CWndMain>();
-    const int port = Server(tls).port();
-    if (tls) {
-        session->ConnectWSS("127.0.0.1", "vexor", port, kUser, kPassword);
-    } else {
-        session->ConnectWS("127.0.0.1", "vexor", port);
+// The library side: a session connected to the simulator for one benchmark run. The simulator
+// serves one connection at a time, so each run ends its connection.
+class LibraryClient {
+  public:
+    explicit LibraryClient(bool tls) : tls_(tls) {
+        const int port = Server(tls).port();
+        if (tls) {
+            session_.ConnectWSS("127.0.0.1", "vexor", port, kUser, kPassword);
+        } else {
+            session_.ConnectWS("127.0.0.1", "vexor", port);
+        }
+        platform::WaitWhile([&] { return !upgraded(); }, 5000);
     }
-    auto upgraded = [&] {
-        return tls ? session->socketWSS().upgraded() : session->socketWS().upgraded();
-    };
-    platform::WaitWhile([&] { return !upgraded(); }, 5000);
-    if (!upgraded()) return nullptr;
-    return session.get();
-}
+    ~LibraryClient() {
+        session_.Disconnect();
+        session_.SecureTeardown();
+    }
+    bool upgraded() const {
+        return tls_ ? session_.socketWSS().upgraded() : session_.socketWS().upgraded();
+    }
+    vexor::CWndMain& session() { return session_; }
+
+  private:
+    bool tls_;
+    vexor::CWndMain session_;
+};
 
 unsigned ClientKey(SSL*, const char* hint, char* identity, unsigned max_identity,
                    unsigned char* psk, unsigned max_psk) {
@@ -214,8 +219,9 @@ Bytes BulkFrame(vexor::SequenceCounters& seq, bool tls) {
 }
 
 void LibraryRoundTrip(benchmark::State& state, bool tls) {
-    vexor::CWndMain* session = Session(tls);
-    if (session == nullptr) return state.SkipWithError("no connection");
+    LibraryClient client(tls);
+    if (!client.upgraded()) return state.SkipWithError("no connection");
+    vexor::CWndMain* session = &client.session();
     for (auto _ : state) {
         if (!session->Request(kEcho, {EchoFrame(session->sequence())}, 3000)) {
             return state.SkipWithError("no reply");
@@ -236,8 +242,9 @@ void ReferenceRoundTrip(benchmark::State& state, bool tls) {
 
 // kBulkMessages of the largest frame, then one echo that shows the device took them all.
 void LibraryBulk(benchmark::State& state, bool tls) {
-    vexor::CWndMain* session = Session(tls);
-    if (session == nullptr) return state.SkipWithError("no connection");
+    LibraryClient client(tls);
+    if (!client.upgraded()) return state.SkipWithError("no connection");
+    vexor::CWndMain* session = &client.session();
     for (auto _ : state) {
         for (std::size_t i = 0; i < kBulkMessages; ++i) {
             const Bytes frame = BulkFrame(session->sequence(), tls);
@@ -267,20 +274,30 @@ void ReferenceBulk(benchmark::State& state, bool tls) {
         static_cast<int64_t>(state.iterations() * kBulkMessages * (tls ? 4092 : 2044)));
 }
 
-// The reference runs first on each server: the library's session then keeps its connection.
-BENCHMARK_CAPTURE(ReferenceRoundTrip, ws, false)->MinTime(0.5)->UseRealTime();
-BENCHMARK_CAPTURE(ReferenceBulk, ws, false)->MinTime(0.5)->UseRealTime();
-BENCHMARK_CAPTURE(ReferenceRoundTrip, wss, true)->MinTime(0.5)->UseRealTime();
-BENCHMARK_CAPTURE(ReferenceBulk, wss, true)->MinTime(0.5)->UseRealTime();
-BENCHMARK_CAPTURE(LibraryRoundTrip, ws, false)->MinTime(0.5)->UseRealTime();
-BENCHMARK_CAPTURE(LibraryBulk, ws, false)->MinTime(0.5)->UseRealTime();
-BENCHMARK_CAPTURE(LibraryRoundTrip, wss, true)->MinTime(0.5)->UseRealTime();
-BENCHMARK_CAPTURE(LibraryBulk, wss, true)->MinTime(0.5)->UseRealTime();
+// Each exchange beside its reference, repeated so that the medians are compared.
+#define VEXOR_PAIR(kind, transport, tls)               \
+    BENCHMARK_CAPTURE(Reference##kind, transport, tls) \
+        ->MinTime(0.2)                                 \
+        ->Repetitions(3)                               \
+        ->ReportAggregatesOnly(true)                   \
+        ->UseRealTime();                               \
+    BENCHMARK_CAPTURE(Library##kind, transport, tls)   \
+        ->MinTime(0.2)                                 \
+        ->Repetitions(3)                               \
+        ->ReportAggregatesOnly(true)                   \
+        ->UseRealTime()
+VEXOR_PAIR(RoundTrip, ws, false);
+VEXOR_PAIR(Bulk, ws, false);
+VEXOR_PAIR(RoundTrip, wss, true);
+VEXOR_PAIR(Bulk, wss, true);
 
 class RecordingReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const auto& run : runs) {
+            if (run.aggregate_name == "median")
+                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
@@ -295,7 +312,6 @@ int main(int argc, char** argv) {
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    g_sessions.clear();
     g_servers.clear();
     for (const char* exchange : {"RoundTrip", "Bulk"}) {
         for (const char* transport : {"ws", "wss"}) {

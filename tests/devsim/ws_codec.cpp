@@ -115,10 +115,19 @@ Bytes WsServerFrame(WsOpcode opcode, const uint8_t* payload, size_t n, bool fin)
     return out;
 }
 
+void WsFrameReader::Feed(const uint8_t* p, size_t n) {
+    // Taken bytes are dropped only here, once per read, not once per frame.
+    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(start_));
+    start_ = 0;
+    buffer_.insert(buffer_.end(), p, p + n);
+}
+
 std::optional<WsFrame> WsFrameReader::Next() {
-    if (bad_ || buffer_.size() < 2) return std::nullopt;
-    const uint8_t b0 = buffer_[0];
-    const uint8_t b1 = buffer_[1];
+    const uint8_t* in = buffer_.data() + start_;
+    const size_t have = buffer_.size() - start_;
+    if (bad_ || have < 2) return std::nullopt;
+    const uint8_t b0 = in[0];
+    const uint8_t b1 = in[1];
     if (b0 & 0x70) {  // no extension was agreed
         bad_ = true;
         return std::nullopt;
@@ -126,13 +135,13 @@ std::optional<WsFrame> WsFrameReader::Next() {
     size_t header = 2;
     uint64_t length = b1 & 0x7F;
     if (length == 126) {
-        if (buffer_.size() < 4) return std::nullopt;
-        length = (uint64_t{buffer_[2]} << 8) | buffer_[3];
+        if (have < 4) return std::nullopt;
+        length = (uint64_t{in[2]} << 8) | in[3];
         header = 4;
     } else if (length == 127) {
-        if (buffer_.size() < 10) return std::nullopt;
+        if (have < 10) return std::nullopt;
         length = 0;
-        for (size_t i = 2; i < 10; ++i) length = (length << 8) | buffer_[i];
+        for (size_t i = 2; i < 10; ++i) length = (length << 8) | in[i];
         header = 10;
     }
     if (length > kMaxPayload) {
@@ -140,22 +149,19 @@ std::optional<WsFrame> WsFrameReader::Next() {
         return std::nullopt;
     }
     const bool masked = (b1 & 0x80) != 0;
-    const size_t key_at = header;
+    const uint8_t* key = in + header;
     if (masked) header += 4;
-    if (buffer_.size() < header + length) return std::nullopt;
+    if (have < header + length) return std::nullopt;
 
     WsFrame frame;
     frame.fin = (b0 & 0x80) != 0;
     frame.opcode = static_cast<WsOpcode>(b0 & 0x0F);
     frame.masked = masked;
-    frame.payload.assign(buffer_.begin() + static_cast<std::ptrdiff_t>(header),
-                         buffer_.begin() + static_cast<std::ptrdiff_t>(header + length));
+    frame.payload.assign(in + header, in + header + length);
     if (masked) {
-        for (size_t i = 0; i < frame.payload.size(); ++i) {
-            frame.payload[i] ^= buffer_[key_at + (i % 4)];
-        }
+        for (size_t i = 0; i < frame.payload.size(); ++i) frame.payload[i] ^= key[i % 4];
     }
-    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(header + length));
+    start_ += header + length;
     return frame;
 }
 

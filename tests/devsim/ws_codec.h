@@ -71,14 +71,15 @@ class WsFrameReader {
     // A frame announcing more payload than this makes the stream bad.
     static constexpr uint64_t kMaxPayload = 1u << 20;
 
-    void Feed(const uint8_t* p, size_t n) { buffer_.insert(buffer_.end(), p, p + n); }
+    void Feed(const uint8_t* p, size_t n);
     // The next whole frame, if one is in; bad() once the stream cannot be read on.
     std::optional<WsFrame> Next();
     bool bad() const { return bad_; }
-    size_t buffered() const { return buffer_.size(); }
+    size_t buffered() const { return buffer_.size() - start_; }
 
   private:
     Bytes buffer_;
+    size_t start_ = 0;  // bytes of buffer_ already taken
     bool bad_ = false;
 };
 
