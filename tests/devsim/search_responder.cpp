@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <deque>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -27,7 +26,6 @@ constexpr char kGroup[] = "224.0.0.251";
 constexpr int kIdlePollMs = 100;
 
 struct Outgoing {
-    uint64_t due_ms;
     Bytes packet;
     sockaddr_in to;
 };
@@ -87,19 +85,20 @@ int RunResponder(const ResponderOptions& options, const volatile std::sig_atomic
 
     const std::string service = Lower(options.service);
     std::mt19937 random(std::random_device{}());
-    std::deque<Outgoing> queue;  // in due order
+    // By due time: the answers to each query are spread on their own, beside those of others.
+    std::multimap<uint64_t, Outgoing> queue;
     std::vector<uint8_t> buffer(9000);
     while (!*stop) {
         const uint64_t now = NowMs();
-        while (!queue.empty() && queue.front().due_ms <= now) {
-            const Outgoing& o = queue.front();
+        while (!queue.empty() && queue.begin()->first <= now) {
+            const Outgoing& o = queue.begin()->second;
             ::sendto(fd, o.packet.data(), o.packet.size(), 0,
                      reinterpret_cast<const sockaddr*>(&o.to), sizeof o.to);
-            queue.pop_front();
+            queue.erase(queue.begin());
         }
         int timeout = kIdlePollMs;
         if (!queue.empty()) {
-            timeout = static_cast<int>(std::min<uint64_t>(queue.front().due_ms - now, kIdlePollMs));
+            timeout = static_cast<int>(std::min<uint64_t>(queue.begin()->first - now, kIdlePollMs));
         }
         struct pollfd pfd {
             fd, POLLIN, 0
@@ -124,11 +123,10 @@ int RunResponder(const ResponderOptions& options, const volatile std::sig_atomic
             }
             const double spread_ms = options.spread ? query->rdt_ms * 0.8 : 0.0;
             const double gap = spread_ms / static_cast<double>(packets.size());
-            // Appended in due order after anything already queued.
-            const uint64_t start = std::max(NowMs(), queue.empty() ? 0 : queue.back().due_ms);
+            const uint64_t start = NowMs();
             for (size_t i = 0; i < packets.size(); ++i) {
-                queue.push_back({start + static_cast<uint64_t>(gap * static_cast<double>(i)),
-                                 std::move(packets[i]), peer});
+                queue.emplace(start + static_cast<uint64_t>(gap * static_cast<double>(i)),
+                              Outgoing{std::move(packets[i]), peer});
             }
         } else if (query->type == kTypeA) {
             if (auto it = hosts.find(query->name); it != hosts.end()) {

@@ -125,6 +125,7 @@ TEST_P(DevsimTransport, PingInsideADeviceMessageIsAnsweredAndKeptOut) {
     // Every client frame was masked; the device saw no frame it could not take.
     EXPECT_GT(server->stats().masked_frames, 0u);
     EXPECT_EQ(server->stats().unmasked_frames, 0u);
+    server->Stop();  // the device is the server thread's until then
     EXPECT_EQ(server->device().stats().discarded_bytes, 0u);
     EXPECT_EQ(server->device().stats().bad_frames, 0u);
     EXPECT_TRUE(g_status.empty());
