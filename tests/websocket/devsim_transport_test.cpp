@@ -168,6 +168,31 @@ TEST_P(DevsimTransport, RefusedUpgradeEndsWithAStatus) {
     EXPECT_FALSE(Upgraded());
 }
 
+TEST_P(DevsimTransport, NoDeviceThereEndsWithConnectFailed) {
+    // A port nobody listens on any more, and a name that does not resolve (an empty one never
+    // reaches a name server).
+    StartServer(Config(secure()));
+    std::string error;
+    ASSERT_TRUE(server->Start(&error)) << error;
+    const int port = server->port();
+    server->Stop();
+    server.reset();
+    const int failed = secure() ? DEVSTAT_WSS_CONNECT_FAILED : DEVSTAT_WS_CONNECT_FAILED;
+    for (const char* host : {"127.0.0.1", ""}) {
+        SCOPED_TRACE(host);
+        g_status.clear();
+        const int result = secure() ? session.ConnectWSS(host, "vexor", port, kUser, kPassword)
+                                    : session.ConnectWS(host, "vexor", port);
+        ASSERT_EQ(result, 0);
+        ASSERT_TRUE(WaitStatus());
+        EXPECT_EQ(g_status, std::vector<int>{failed});
+        EXPECT_FALSE(Connected());
+        session.Disconnect();
+        session.SecureTeardown();
+        session.setConnectType(CONNECT_NONE);
+    }
+}
+
 TEST_P(DevsimTransport, AreaReadOfSeveralKilobytes) {
     std::vector<std::uint8_t> area(6000);
     for (std::size_t i = 0; i < area.size(); ++i) area[i] = static_cast<std::uint8_t>(i * 7 + 3);
@@ -330,6 +355,21 @@ TEST(DevsimSecureExports, StatusHandlerMayCallDisconnectWSS) {
         EXPECT_EQ(IsConnectedWSS(), 0);
         EXPECT_EQ(GetConnectType(), CONNECT_NONE);
     }
+    // And once the link is up: the device greets, then closes.
+    g_status.clear();
+    auto config = Config(true);
+    config.faults.greeting = "bye";
+    config.faults.close_after_messages = 1;
+    devsim::WsServer server(config);
+    std::string error;
+    ASSERT_TRUE(server.Start(&error)) << error;
+    ASSERT_EQ(ConnectWSS("127.0.0.1", "vexor", server.port(), kUser, kPassword), 0);
+    ASSERT_TRUE(platform::WaitWhile([] { return g_status.empty(); }, kWaitMs));
+    platform::WaitWhile([] { return true; }, 50);
+    EXPECT_EQ(g_status, std::vector<int>{DEVSTAT_WSS_CLOSED});
+    EXPECT_EQ(server.stats().upgrades, 1u);
+    EXPECT_EQ(IsConnectedWSS(), 0);
+    EXPECT_EQ(GetConnectType(), CONNECT_NONE);
     CallbackDeviceStatus(nullptr);
 }
 
