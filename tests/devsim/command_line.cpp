@@ -1,5 +1,8 @@
 #include "tests/devsim/command_line.h"
 
+#include <arpa/inet.h>
+
+#include <array>
 #include <charconv>
 #include <limits>
 #include <optional>
@@ -8,10 +11,16 @@ namespace devsim {
 namespace {
 
 template <typename T>
-std::optional<T> ParseNumber(const std::string& text, T min, T max) {
+std::optional<T> ParseNumber(const std::string& text, T min, T max, int base = 10) {
     T value{};
+    const char* begin = text.data();
     const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    // Numbers may also be given in hexadecimal, as in 0x28.
+    if (base == 10 && text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        begin += 2;
+        base = 16;
+    }
+    auto [ptr, ec] = std::from_chars(begin, end, value, base);
     if (ec != std::errc{} || ptr != end || value < min || value > max) return std::nullopt;
     return value;
 }
@@ -31,10 +40,25 @@ std::optional<AreaFile> ParseArea(const std::string& text) {
     return AreaFile{static_cast<uint8_t>(*sub), static_cast<uint8_t>(*sub2), text.substr(eq + 1)};
 }
 
+// The longest identity hint TLS carries.
+constexpr size_t kMaxHint = 256;
+
+std::optional<std::array<uint8_t, 20>> ParseMcuId(const std::string& text) {
+    std::array<uint8_t, 20> id{};
+    if (text.size() != 2 * id.size()) return std::nullopt;
+    for (size_t i = 0; i < id.size(); ++i) {
+        auto v = ParseNumber<unsigned>(text.substr(2 * i, 2), 0, 255, 16);
+        if (!v) return std::nullopt;
+        id[i] = static_cast<uint8_t>(*v);
+    }
+    return id;
+}
+
 }  // namespace
 
 std::variant<Options, std::string> ParseCommandLine(const std::vector<std::string>& args) {
     Options options;
+    bool users_given = false;
     constexpr uint32_t kMaxU32 = std::numeric_limits<uint32_t>::max();
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -52,6 +76,23 @@ std::variant<Options, std::string> ParseCommandLine(const std::vector<std::strin
         }
         if (arg == "--split-ready") {
             options.serial.faults.split_ready_line = true;
+            continue;
+        }
+        if (arg == "--refuse-upgrade" || arg == "--ws-coalesce" || arg == "--ping-inside" ||
+            arg == "--no-hint") {
+            WsFaults& ws = options.network.faults;
+            if (arg == "--refuse-upgrade") ws.refuse_upgrade = true;
+            if (arg == "--ws-coalesce") ws.coalesce = true;
+            if (arg == "--ping-inside") ws.ping_inside_messages = true;
+            if (arg == "--no-hint") options.network.psk.hint = std::string();
+            continue;
+        }
+        if (arg == "--search" || arg == "--spread" || arg == "--malformed" ||
+            arg == "--answer-twice") {
+            if (arg == "--search") options.search = true;
+            if (arg == "--spread") options.responder.spread = true;
+            if (arg == "--malformed") options.responder.faults = true;
+            if (arg == "--answer-twice") options.responder.duplicate = true;
             continue;
         }
         if (arg.rfind("--", 0) != 0) return "unexpected argument '" + arg + "'";
@@ -112,10 +153,69 @@ std::variant<Options, std::string> ParseCommandLine(const std::vector<std::strin
             auto v = ParseNumber<uint32_t>(value, 1, 600'000);
             if (!v) return bad();
             options.serial.faults.stall_image_ms = *v;
+        } else if (arg == "--listen") {
+            in_addr address{};
+            if (inet_pton(AF_INET, value.c_str(), &address) != 1) return bad();
+            options.responder.listen.push_back(value);
+        } else if (arg == "--ready") {
+            options.responder.ready_file = value;
+        } else if (arg == "--count") {
+            auto v = ParseNumber<int>(value, 1, 10000);
+            if (!v) return bad();
+            options.responder.count = *v;
+        } else if (arg == "--service") {
+            if (value.empty() || value.size() > 200) return bad();
+            options.responder.service = value;
+        } else if (arg == "--serve") {
+            if (value == "ws") {
+                options.serve = Options::Serve::kWs;
+            } else if (value == "wss") {
+                options.serve = Options::Serve::kWss;
+            } else {
+                return bad() + " (expected ws or wss)";
+            }
+        } else if (arg == "--user") {
+            const auto eq = value.find('=');
+            if (eq == 0 || eq == std::string::npos) return bad() + " (expected NAME=PASSWORD)";
+            if (!users_given) options.network.psk.users.clear();
+            users_given = true;
+            options.network.psk.users[value.substr(0, eq)] = value.substr(eq + 1);
+        } else if (arg == "--tag") {
+            options.network.psk.tag = value;
+        } else if (arg == "--hint") {
+            if (value.empty() || value.size() > kMaxHint) return bad() + " (1 to 256 bytes)";
+            options.network.psk.hint = value;
+        } else if (arg == "--mcu-id") {
+            auto id = ParseMcuId(value);
+            if (!id) return bad() + " (expected 40 hexadecimal digits)";
+            options.network.psk.mcu_id = *id;
+        } else if (arg == "--alert") {
+            auto v = ParseNumber<int>(value, 1, 255);
+            if (!v) return bad();
+            options.network.psk.alert = static_cast<uint8_t>(*v);
+        } else if (arg == "--split-reply") {
+            auto v = ParseNumber<uint32_t>(value, 1, 4096);
+            if (!v) return bad();
+            options.network.faults.reply_split_at = *v;
+        } else if (arg == "--greeting") {
+            options.network.faults.greeting = value;
+        } else if (arg == "--ws-split") {
+            auto v = ParseNumber<uint32_t>(value, 1, 0xFFFFF);
+            if (!v) return bad();
+            options.network.faults.split_writes_at = *v;
+        } else if (arg == "--close-after-messages") {
+            auto v = ParseNumber<uint32_t>(value, 0, kMaxU32);
+            if (!v) return bad();
+            options.network.faults.close_after_messages = *v;
+        } else if (arg == "--cut-after-messages") {
+            auto v = ParseNumber<uint32_t>(value, 0, kMaxU32);
+            if (!v) return bad();
+            options.network.faults.cut_after_messages = *v;
         } else {
             return "unknown option " + arg;
         }
     }
+    if (options.search && options.responder.listen.empty()) return "--search needs --listen";
     return options;
 }
 
@@ -125,6 +225,49 @@ std::string HelpText() {
 Simulates one device speaking the binary frame protocol on a pseudo-terminal. The
 terminal is raw; its path is printed as the first line on standard output. Each
 completed area write is reported on standard error. Stops on SIGINT or SIGTERM.
+
+Network (instead of the terminal):
+  --serve ws|wss          serve WebSocket over TCP (ws) or over TLS 1.2 with a
+                          pre-shared key (wss) on 127.0.0.1; the port is printed
+                          as the first line on standard output
+  --user NAME=PASSWORD    a user the TLS key is derived for; repeatable (default
+                          admin=admin)
+  --tag TEXT              the identity hint's name part (default vexor)
+  --mcu-id HEX            the device's 20-byte MCU ID as 40 hexadecimal digits;
+                          the hint is TAG=<its lower-case hex>
+  --hint TEXT             send this identity hint instead (1 to 256 bytes)
+  --no-hint               send no identity hint
+
+Search answers (instead of the terminal; run only inside a network namespace):
+  --search                answer the LAN service search on UDP port 5353, unicast
+                          to the querier: three fixed devices (secure and plain
+                          instance names) with PTR, SRV, TXT and A records, one
+                          datagram each; A queries for their host names too
+  --listen ADDR           join the multicast group on the interface with this
+                          IPv4 address; repeatable, at least one
+  --ready FILE            write FILE once listening
+  --count N               N generated devices instead of the fixed three
+  --service NAME          the service name answered (default
+                          _pkg._sub._vexor._tcp.local)
+  --answer-twice          send every answer twice
+  --spread                spread the answers over 0.8 of the response time the
+                          query asks for
+  --malformed             mix in malformed datagrams (cut short, a NUL in a TXT
+                          string, a compression loop)
+
+Network faults (all off by default):
+  --alert N               refuse every TLS handshake with fatal alert N (e.g.
+                          0x28 handshake failure, 0x32 decode error, 0x50
+                          internal error)
+  --refuse-upgrade        answer the opening request with 503 and close
+  --split-reply BYTES     send the 101 reply in two writes cut after BYTES
+  --greeting TEXT         send an output text frame right behind the 101 reply
+  --ws-split BYTES        cut every write into pieces of BYTES bytes
+  --ws-coalesce           join the frames made from one read into one write
+  --ping-inside           send each message in two fragments, a ping between
+  --close-after-messages N  send a close frame after N device messages
+  --cut-after-messages N  send the message after N only half, then drop the
+                          connection
 
 Areas:
   --area 3/SUB/SUB2=FILE  serve FILE (at most 16 MiB) as the area that the read

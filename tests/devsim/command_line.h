@@ -8,6 +8,8 @@
 
 #include "tests/devsim/faults.h"
 #include "tests/devsim/serial_line.h"
+#include "tests/devsim/search_responder.h"
+#include "tests/devsim/ws_server.h"
 
 namespace devsim {
 
@@ -33,6 +35,12 @@ struct Options {
     std::vector<AreaFile> areas;
     Faults faults;
     SerialOptions serial;
+    // Set: serve WebSocket on 127.0.0.1 instead of the pseudo-terminal.
+    enum class Serve { kPty, kWs, kWss } serve = Serve::kPty;
+    WsServerConfig network;
+    // Set: answer the LAN service search instead.
+    bool search = false;
+    ResponderOptions responder;
 };
 
 // Area files larger than this are refused; the library takes no bigger transfer either.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,55 @@ TEST(DevsimCommandLine, TakesTheUsbSide) {
     EXPECT_EQ(none.serial.return_delay_ms, 300u);
 }
 
+TEST(DevsimCommandLine, TakesTheNetworkSides) {
+    const Options wss = Parse({"--serve",
+                               "wss",
+                               "--user",
+                               "op=pw=1",
+                               "--user",
+                               "admin=x",
+                               "--tag",
+                               "vx",
+                               "--mcu-id",
+                               std::string(38, '0') + "ff",
+                               "--alert",
+                               "0x28",
+                               "--refuse-upgrade",
+                               "--split-reply",
+                               "20",
+                               "--greeting",
+                               "hi",
+                               "--ws-split",
+                               "7",
+                               "--ws-coalesce",
+                               "--ping-inside",
+                               "--close-after-messages",
+                               "2",
+                               "--cut-after-messages",
+                               "3"});
+    EXPECT_EQ(wss.serve, Options::Serve::kWss);
+    EXPECT_EQ(wss.network.psk.users,
+              (std::map<std::string, std::string>{{"op", "pw=1"}, {"admin", "x"}}));
+    EXPECT_EQ(PskHint(wss.network.psk), "vx=" + std::string(38, '0') + "ff");
+    EXPECT_EQ(wss.network.psk.alert, 0x28);
+    const WsFaults& f = wss.network.faults;
+    EXPECT_TRUE(f.refuse_upgrade && f.coalesce && f.ping_inside_messages);
+    EXPECT_EQ(f.reply_split_at, 20u);
+    EXPECT_EQ(f.greeting, "hi");
+    EXPECT_EQ(f.split_writes_at, 7u);
+    EXPECT_EQ(f.close_after_messages, 2u);
+    EXPECT_EQ(f.cut_after_messages, 3u);
+    EXPECT_EQ(PskHint(Parse({"--serve", "ws", "--no-hint"}).network.psk), "");
+
+    const Options search =
+        Parse({"--search", "--listen", "10.0.0.2", "--listen", "10.0.1.2", "--ready", "/tmp/r",
+               "--count", "1000", "--spread", "--malformed", "--answer-twice"});
+    EXPECT_TRUE(search.search);
+    EXPECT_EQ(search.responder.listen.size(), 2u);
+    EXPECT_EQ(search.responder.count, 1000);
+    EXPECT_TRUE(search.responder.spread && search.responder.faults && search.responder.duplicate);
+}
+
 TEST(DevsimCommandLine, RefusesBadArguments) {
     const std::vector<std::vector<std::string>> cases = {
         {"--area", "4/2/1=x"},
@@ -78,6 +128,18 @@ TEST(DevsimCommandLine, RefusesBadArguments) {
         {"--return-delay", "x"},
         {"--drop-image-after", "0"},
         {"--stall-image", "0"},
+        {"--serve", "tcp"},
+        {"--user", "nopassword"},
+        {"--user", "=pw"},
+        {"--hint", std::string(257, 'a')},
+        {"--hint", ""},
+        {"--mcu-id", "0011"},
+        {"--mcu-id", std::string(39, '0') + "g"},
+        {"--alert", "0"},
+        {"--alert", "256"},
+        {"--listen", "10.0.0"},
+        {"--search"},
+        {"--count", "0"},
         {"--frobnicate", "1"},
         {"stray"},
     };

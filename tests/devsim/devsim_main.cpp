@@ -143,17 +143,17 @@ bool SaveImage(const std::string& path, const devsim::Bytes& image) {
     return std::rename(partial.c_str(), path.c_str()) == 0;
 }
 
-int Run(const devsim::Options& options) {
-    devsim::Device device;
+// Loads the areas; credential and certificate blocks go to `secrets`, which checks them as the
+// device does before a write is kept.
+bool SetUp(const devsim::Options& options, devsim::Device& device, devsim::SecretStore& secrets) {
     device.faults = options.faults;
-    devsim::SecretStore secrets;
     bool has_secrets = false;
     for (const devsim::AreaFile& area : options.areas) {
         devsim::Bytes bytes;
         std::string error;
         if (!LoadArea(area, &bytes, &error)) {
             std::cerr << "vexor-devsim: " << error << "\n";
-            return 1;
+            return false;
         }
         if (area.sub == 2 && (area.sub2 == devsim::SecretStore::kCredentialArea ||
                               area.sub2 == devsim::SecretStore::kCertificateArea)) {
@@ -163,9 +163,39 @@ int Run(const devsim::Options& options) {
             device.SetArea(area.sub, area.sub2, std::move(bytes));
         }
     }
-    // Credential and certificate blocks are checked as the device checks them before a write
-    // is kept.
     if (has_secrets) secrets.Install(device);
+    return true;
+}
+
+int Serve(const devsim::Options& options) {
+    devsim::WsServerConfig config = options.network;
+    config.tls = options.serve == devsim::Options::Serve::kWss;
+    devsim::WsServer server(config);
+    devsim::SecretStore secrets;
+    if (!SetUp(options, server.device(), secrets)) return 1;
+    std::string error;
+    if (!server.Start(&error)) {
+        std::cerr << "vexor-devsim: " << error << "\n";
+        return 1;
+    }
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    std::cout << server.port() << std::endl;
+    while (!g_stop) ::poll(nullptr, 0, kIdlePollMs);
+    server.Stop();
+    return 0;
+}
+
+int Run(const devsim::Options& options) {
+    if (options.search) {
+        std::signal(SIGINT, OnSignal);
+        std::signal(SIGTERM, OnSignal);
+        return devsim::RunResponder(options.responder, &g_stop);
+    }
+    if (options.serve != devsim::Options::Serve::kPty) return Serve(options);
+    devsim::Device device;
+    devsim::SecretStore secrets;
+    if (!SetUp(options, device, secrets)) return 1;
 
     UsbPort port(options.serial);
     std::string error;

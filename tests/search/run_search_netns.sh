@@ -5,7 +5,9 @@
 #   responder side: vp1 10.213.1.2/24, vp2 10.213.2.2/24, ...  (the responders run there)
 # Usage: run_search_netns.sh PROGRAM [ARGS...]
 # Environment: SEARCH_ADAPTERS (veth pairs, default 2), RESPONDER_ARGS (for mdns_responder.py,
-# default "--faults --duplicate"), ZEROCONF (1: also run the python3-zeroconf responder).
+# default "--faults --duplicate"), ZEROCONF (1: also run the python3-zeroconf responder),
+# DEVSIM_RESPONDER (the vexor-devsim program: it answers in place of mdns_responder.py, with
+# the same devices and switches).
 # Exits 77 (skipped) when namespaces cannot be made here.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -51,8 +53,16 @@ for i in $(seq 1 "$adapters"); do
   listen+=(--listen "10.213.$i.2")
 done
 
+if [ -n "${DEVSIM_RESPONDER:-}" ]; then
+  responder=("$DEVSIM_RESPONDER" --search)
+  # The simulator names two of the switches differently (--duplicate is a device fault there).
+  responder_args=${responder_args//--duplicate/--answer-twice}
+  responder_args=${responder_args//--faults/--malformed}
+else
+  responder=(/usr/bin/python3 "$here/mdns_responder.py")
+fi
 # shellcheck disable=SC2086
-ip netns exec "$side_p" /usr/bin/python3 "$here/mdns_responder.py" "${listen[@]}" \
+ip netns exec "$side_p" "${responder[@]}" "${listen[@]}" \
   --ready "$work/responder.ready" $responder_args >"$work/responder.log" 2>&1 &
 pids+=($!)
 if [ "$zeroconf" = 1 ]; then

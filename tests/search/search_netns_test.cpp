@@ -1,6 +1,7 @@
-// End-to-end searches against two responders in a peer namespace: our mdns_responder.py (three
-// fixed devices, every answer twice, malformed datagrams mixed in) and python3-zeroconf (one
-// device, records in the additional section), each reachable through two veth adapters.
+// End-to-end searches against two responders in a peer namespace: our mdns_responder.py or the
+// device simulator's responder (three fixed devices, every answer twice, malformed datagrams
+// mixed in) and python3-zeroconf (one device, records in the additional section), each
+// reachable through two veth adapters.
 // Run only through run_search_netns.sh.
 #include <gtest/gtest.h>
 #include <net/if.h>

@@ -99,6 +99,9 @@ bool WebSocketTransport::SendOpeningRequest() {
 
 void WebSocketTransport::OnConnected() {
     connected_ = true;
+    // Requests are small and wait for their reply: Nagle would hold one behind the delayed
+    // acknowledgement of the data before it.
+    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     if (!platform::SetTcpKeepAlive(static_cast<int>(socket_->socketDescriptor()), kKeepAliveIdleMs,
                                    keepAliveIntervalMs_)) {
         qCDebug(lcWebSocket) << "keep-alive could not be set";

@@ -32,7 +32,11 @@ std::vector<std::uint8_t> BuildClientFrame(WsOpcode opcode, std::span<const std:
         for (int shift = 56; shift >= 0; shift -= 8) frame.push_back(static_cast<std::uint8_t>(n >> shift));
     }
     frame.insert(frame.end(), key.begin(), key.end());
-    for (std::size_t i = 0; i < payload.size(); ++i) frame.push_back(payload[i] ^ key[i & 3]);
+    // Sized first so that the masking loop runs over plain memory (it vectorises).
+    const std::size_t at = frame.size();
+    frame.resize(at + payload.size());
+    std::uint8_t* out = frame.data() + at;
+    for (std::size_t i = 0; i < payload.size(); ++i) out[i] = payload[i] ^ key[i & 3];
     return frame;
 }
 

@@ -1,0 +1,92 @@
+// The device on the network: WebSocket over TCP or over TLS-PSK on 127.0.0.1, device frames
+// carried both ways into a Device, and the misbehaviour a real device or its network can show.
+// Serves one connection at a time on a thread of its own.
+#pragma once
+
+#include <openssl/ssl.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "tests/devsim/device.h"
+#include "tests/devsim/psk_server.h"
+#include "tests/devsim/ws_codec.h"
+
+namespace devsim {
+
+struct WsFaults {
+    bool refuse_upgrade = false;  // answer the opening request with 503 and close
+    // The 101 reply goes out in two writes cut after this many bytes (0: one write).
+    size_t reply_split_at = 0;
+    // Sent as an output text frame in the same write as the end of the 101 reply.
+    std::string greeting;
+    // Every write is cut into pieces of this many bytes, a short pause between them.
+    size_t split_writes_at = 0;
+    // The frames made from one piece of input leave in one write.
+    bool coalesce = false;
+    // Each device message goes out in two fragments with a ping between them.
+    bool ping_inside_messages = false;
+    // After this many device messages the device sends a close frame (code 1000).
+    std::optional<uint32_t> close_after_messages;
+    // The message after this many goes out half written and the connection drops.
+    std::optional<uint32_t> cut_after_messages;
+};
+
+struct WsServerConfig {
+    bool tls = false;
+    PskServerConfig psk;
+    WsFaults faults;
+};
+
+// What the server saw of its clients. A conforming client masks every frame.
+struct WsServerStats {
+    std::atomic<uint32_t> connections{0};
+    std::atomic<uint32_t> handshakes_failed{0};  // TLS handshakes that did not finish
+    std::atomic<uint32_t> upgrades{0};
+    std::atomic<uint32_t> masked_frames{0};
+    std::atomic<uint32_t> unmasked_frames{0};
+    std::atomic<uint32_t> pongs{0};
+    std::atomic<uint32_t> closes_received{0};
+    std::atomic<uint32_t> ended{0};  // connections over
+};
+
+class WsServer {
+  public:
+    explicit WsServer(WsServerConfig config);
+    ~WsServer();
+    WsServer(const WsServer&) = delete;
+    WsServer& operator=(const WsServer&) = delete;
+
+    // Set areas, handlers and device faults here before Start; the server's thread owns the
+    // device afterwards.
+    Device& device() { return device_; }
+
+    // Listens on 127.0.0.1 with a port of the system's choice and starts serving.
+    bool Start(std::string* error);
+    uint16_t port() const { return port_; }
+    void Stop();
+    const WsServerStats& stats() const { return stats_; }
+
+  private:
+    class Connection;
+
+    void Run();
+    void Serve(int fd);
+    void OnDeviceMessage(Connection& conn, const Bytes& message);
+    void OnClientFrame(Connection& conn, WsFrame frame);
+
+    WsServerConfig config_;
+    Device device_;
+    SSL_CTX* tls_ = nullptr;
+    int listen_fd_ = -1;
+    uint16_t port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    WsServerStats stats_;
+};
+
+}  // namespace devsim
