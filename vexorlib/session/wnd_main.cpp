@@ -86,6 +86,7 @@ void CWndMain::OnDestroy() {
     credentialCopy_ = {};
     certificateCopy_ = {};
     consoleText_ = {};
+    scanList_.clear();
 }
 
 void CWndMain::Reset() {
@@ -103,6 +104,9 @@ void CWndMain::Reset() {
     credentialLength_ = 0;
     certificateLength_ = 0;
     loginRequired_ = false;
+    ClearSecrets();
+    device_ = DeviceIdentity{};
+    pendingTexts_.clear();
 }
 
 bool CWndMain::IsTransportUp() const {
@@ -150,6 +154,7 @@ int CWndMain::ConnectWSS(const std::string& host, const std::string& path, int p
     if (connectType_ != CONNECT_NONE) return connectType_;
     connectType_ = CONNECT_WSS;
     assembler_.SetMode(FrameAssembler::Mode::Messages);
+    SetLoginCredentials(user, password);
     wss_->StartConnect(host, path, port, user, password);
     return 0;
 }
@@ -165,6 +170,7 @@ void CWndMain::OnTimer(std::uintptr_t id) {
             break;
         case kTimerScanState:
             KillTimer(kTimerScanState);
+            SendScanStatePoll();
             break;
         default:
             break;
@@ -317,6 +323,9 @@ void CWndMain::Dispatch(std::span<const std::uint8_t> bytes) {
 }
 
 bool CWndMain::Answers(CommandKey reply) const {
+    // Text commands sent without a wait of their own (console reads, scan polls) still expect
+    // their replies.
+    if (HasPendingText(reply)) return true;
     if (!awaitingReply_ || reply.group != pending_.group || reply.sub != pending_.sub) return false;
     if (reply.sub2 == pending_.sub2) return true;
     // Output switches answer with either sub2; a reboot may be answered as 5/2/6; text commands
