@@ -3,62 +3,18 @@
 // the simulated device over a local TCP link.
 #include <gtest/gtest.h>
 
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <memory>
 
 #include "platform/core/event_wait.h"
 #include "tests/devsim/identity_profile.h"
+#include "tests/identify/device_endpoint.h"
 #include "tests/identify/identified_device.h"
 #include "tests/support/peer_process.h"
 
 namespace {
 
+using testsupport::DeviceEndpoint;
 using testsupport::StatusLog;
-
-// The device's end of the bridge: length-prefixed messages in both directions.
-class DeviceEndpoint {
-  public:
-    explicit DeviceEndpoint(devsim::IdentityProfile start) : profile(std::move(start)) {
-        devsim::InstallIdentityHandlers(device, profile);
-        device.send = [this](devsim::Bytes message) {
-            if (socket_ == nullptr) return;
-            const auto n = static_cast<std::uint32_t>(message.size());
-            const char head[4] = {static_cast<char>(n >> 24), static_cast<char>(n >> 16),
-                                  static_cast<char>(n >> 8), static_cast<char>(n)};
-            socket_->write(head, 4);
-            socket_->write(reinterpret_cast<const char*>(message.data()),
-                           static_cast<qint64>(message.size()));
-        };
-        server_.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
-            socket_ = server_.nextPendingConnection();
-            device.Reset();
-            QObject::connect(socket_, &QTcpSocket::readyRead, [this] { OnBytes(); });
-        });
-    }
-    int port() const { return server_.serverPort(); }
-
-    devsim::IdentityProfile profile;
-    devsim::Device device;
-
-  private:
-    void OnBytes() {
-        buffer_ += socket_->readAll();
-        while (buffer_.size() >= 4) {
-            const auto* p = reinterpret_cast<const std::uint8_t*>(buffer_.constData());
-            const std::uint32_t n = std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 |
-                                    std::uint32_t{p[2]} << 8 | p[3];
-            if (static_cast<std::uint32_t>(buffer_.size()) < 4 + n) break;
-            device.Receive(p + 4, n);
-            buffer_.remove(0, static_cast<qsizetype>(4 + n));
-        }
-    }
-
-    QTcpServer server_;
-    QTcpSocket* socket_ = nullptr;
-    QByteArray buffer_;
-};
 
 class EndToEnd : public ::testing::Test {
   protected:

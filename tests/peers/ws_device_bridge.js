@@ -31,6 +31,7 @@ const wss = new WebSocketServer({
 });
 wss.on('connection', (ws) => {
   const device = net.connect(Number(args.device), '127.0.0.1');
+  device.setNoDelay(true);
   let pending = Buffer.alloc(0);
   device.on('data', (chunk) => {
     pending = Buffer.concat([pending, chunk]);
@@ -46,7 +47,7 @@ wss.on('connection', (ws) => {
   ws.on('message', (data) => {
     const head = Buffer.alloc(4);
     head.writeUInt32BE(data.length, 0);
-    device.write(Buffer.concat([head, data]));
+    device.write(Buffer.concat([head, data]));  // one write: no wait on a delayed ACK
   });
   ws.on('close', () => device.end());
 });
