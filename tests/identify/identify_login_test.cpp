@@ -2,6 +2,7 @@
 // computation: every way a login can go, and what each reports.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 #include "tests/identify/identified_device.h"
@@ -165,6 +166,30 @@ TEST(Identify, UnansweredQueryEndsIdentifyByTimeout) {
     EXPECT_FALSE(dev.Identify(CONNECT_WS));
     EXPECT_EQ(dev.session.lastError(), LIBERR_TIMEOUT);
     EXPECT_TRUE(StatusLog::codes().empty());
+}
+
+}  // namespace
+
+namespace {
+
+void FillLogin(char* id, char* password) {
+    std::strcpy(id, "admin");
+    std::strcpy(password, "secret");
+}
+
+// The USB session's login: the program's callback fills the ID and password (the serial
+// transport itself is tested with the USB port).
+TEST(Identify, UsbLoginAsksTheProgram) {
+    for (const bool registered : {true, false}) {
+        SCOPED_TRACE(registered);
+        IdentityProfile profile = StandardProfile();
+        profile.loginRequired = true;
+        IdentifiedDevice dev(profile);
+        dev.session.callbacks().login = registered ? FillLogin : nullptr;
+        EXPECT_EQ(dev.Identify(CONNECT_USB, "", ""), registered);
+        EXPECT_EQ(StatusLog::codes(),
+                  std::vector<int>{registered ? DEVSTAT_USB_READY : DEVSTAT_NO_CREDENTIALS});
+    }
 }
 
 }  // namespace
