@@ -15,6 +15,7 @@
 
 #include "tests/devsim/command_line.h"
 #include "tests/devsim/device.h"
+#include "tests/devsim/identity_profile.h"
 #include "tests/devsim/pty_port.h"
 
 namespace {
@@ -55,7 +56,10 @@ uint64_t NowMs() {
 }
 
 int Run(const devsim::Options& options) {
+    // An open device: it answers identify, the status queries, the consoles and the WLAN scan.
+    devsim::IdentityProfile identity;
     devsim::Device device;
+    devsim::InstallIdentityHandlers(device, identity);
     device.faults = options.faults;
     for (const devsim::AreaFile& area : options.areas) {
         devsim::Bytes bytes;
