@@ -30,11 +30,11 @@ bool SameKind(CommandKey sent, CommandKey reply) {
 
 }  // namespace
 
-int CWndMain::SendTextCommand(CommandKey key, std::string_view text) {
+int CWndMain::SendTextCommand(CommandKey key, std::string_view text, bool waited) {
     requestText_.fill(0);
     std::copy_n(text.begin(), std::min(text.size(), requestText_.size() - 1), requestText_.begin());
     if (pendingTexts_.size() >= kMaxPendingTexts) pendingTexts_.pop_front();
-    pendingTexts_.push_back({key, std::string(text), platform::TickCount()});
+    pendingTexts_.push_back({key, std::string(text), platform::TickCount(), waited});
     const int sent = Send(BuildTextCommand(sequence_, key, text));
     if (sent <= 0) pendingTexts_.pop_back();
     return sent;
@@ -44,7 +44,7 @@ bool CWndMain::TextRequest(CommandKey key, std::string_view text, std::uint32_t 
     requestText_.fill(0);
     std::copy_n(text.begin(), std::min(text.size(), requestText_.size() - 1), requestText_.begin());
     if (pendingTexts_.size() >= kMaxPendingTexts) pendingTexts_.pop_front();
-    pendingTexts_.push_back({key, std::string(text), platform::TickCount()});
+    pendingTexts_.push_back({key, std::string(text), platform::TickCount(), true});
     const bool ok = Request(key, {BuildTextCommand(sequence_, key, text)}, limitMs);
     if (lastError_ == LIBERR_SEND) {
         pendingTexts_.pop_back();
@@ -70,15 +70,21 @@ std::optional<std::string> CWndMain::TakePendingText(CommandKey reply) {
     }
     const auto it = std::find_if(pendingTexts_.begin(), pendingTexts_.end(),
                                  [&](const PendingText& p) { return SameKind(p.key, reply); });
-    if (it == pendingTexts_.end()) return std::nullopt;
+    if (it == pendingTexts_.end()) {
+        replyWaited_ = true;  // sent outside this bookkeeping, with a wait of its own
+        return std::nullopt;
+    }
+    replyWaited_ = it->waited;
     std::string text = std::move(it->text);
     pendingTexts_.erase(it);
     return text;
 }
 
 void CWndMain::EndTextWait(int error) {
-    // Only a wait for a text command ends here; a chain step may answer inside another wait.
-    if (awaitingReply_ && (IsChainKind(pending_) || pending_ == CommandKey{1, 4, 0})) {
+    // Only a wait for a text command ends here, and only by its own chain: a console read's
+    // replies may arrive while a write waits.
+    if (replyWaited_ && awaitingReply_ &&
+        (IsChainKind(pending_) || pending_ == CommandKey{1, 4, 0})) {
         EndWait(error);
     }
 }

@@ -50,7 +50,7 @@ void CWndMain::EndScan(int error) {
 
 void CWndMain::SendScanStatePoll() {
     if (!scanning_) return;
-    SendTextCommand({5, 3, 0}, "mmap/net1 ioctl scan state");
+    SendTextCommand({5, 3, 0}, "mmap/net1 ioctl scan state", true);
 }
 
 bool CWndMain::ScanStep(std::string_view sent, const FrameView& reply) {
@@ -63,13 +63,13 @@ bool CWndMain::ScanStep(std::string_view sent, const FrameView& reply) {
         if (p->AsText().empty()) {
             EndScan(LIBERR_NO_WLAN);
         } else {
-            SendTextCommand({5, 3, 0}, "mmap/net1 ioctl scan qsize 64");
+            SendTextCommand({5, 3, 0}, "mmap/net1 ioctl scan qsize 64", true);
         }
         return true;
     }
     if (sent == "mmap/net1 ioctl scan qsize 64") {
         // A refused queue size leaves the wait to its time limit.
-        if (value == 0) SendTextCommand({5, 3, 0}, "mmap/net1 ioctl scan start");
+        if (value == 0) SendTextCommand({5, 3, 0}, "mmap/net1 ioctl scan start", true);
         return true;
     }
     if (sent == "mmap/net1 ioctl scan start") {
@@ -88,7 +88,7 @@ bool CWndMain::ScanStep(std::string_view sent, const FrameView& reply) {
             KillTimer(kTimerScanState);
             scanChannelCounts_.fill(0);
             scanChannel_ = 1;
-            SendTextCommand({5, 3, 0}, kScanResult + " 1");
+            SendTextCommand({5, 3, 0}, kScanResult + " 1", true);
         }
         if (scanCounter_ > kMaxStatePolls) EndScan(0);
         return true;
@@ -100,7 +100,7 @@ bool CWndMain::ScanStep(std::string_view sent, const FrameView& reply) {
                 static_cast<std::uint8_t>(std::clamp(*value, 0, 255));
             if (scanChannel_ < kLastChannel) {
                 ++scanChannel_;
-                SendTextCommand({5, 3, 0}, kScanResult + " " + std::to_string(scanChannel_));
+                SendTextCommand({5, 3, 0}, kScanResult + " " + std::to_string(scanChannel_), true);
             } else {
                 scanChannel_ = 1;
                 scanCounter_ = 0;
@@ -122,8 +122,10 @@ bool CWndMain::ScanStep(std::string_view sent, const FrameView& reply) {
 void CWndMain::WalkScanEntries() {
     for (; scanChannel_ <= kLastChannel; ++scanChannel_) {
         if (scanCounter_ < scanChannelCounts_[static_cast<std::size_t>(scanChannel_)]) {
-            SendTextCommand({5, 3, 0}, kScanResult + " " + std::to_string(scanChannel_) + " " +
-                                           std::to_string(scanCounter_));
+            SendTextCommand({5, 3, 0},
+                            kScanResult + " " + std::to_string(scanChannel_) + " " +
+                                std::to_string(scanCounter_),
+                            true);
             ++scanCounter_;
             return;
         }

@@ -188,7 +188,8 @@ class CWndMain : public platform::MessageWindow {
     bool SimpleRequest(CommandKey key);
     bool TextRequest(CommandKey key, std::string_view text, std::uint32_t limitMs);
     // Sends a text command without a wait of its own; its reply is matched in order of sending.
-    int SendTextCommand(CommandKey key, std::string_view text);
+    // `waited`: the reply belongs to the chain of the request now waiting and may end its wait.
+    int SendTextCommand(CommandKey key, std::string_view text, bool waited);
     std::optional<std::string> TakePendingText(CommandKey reply);
     bool HasPendingText(CommandKey reply) const;
     void EndTextWait(int error);
@@ -262,7 +263,9 @@ class CWndMain : public platform::MessageWindow {
         CommandKey key;
         std::string text;
         std::uint32_t sentAt;
+        bool waited;
     };
+    bool replyWaited_ = false;  // the reply being handled belongs to the waiting request
     std::deque<PendingText> pendingTexts_;
     std::vector<std::unique_ptr<ScanItemInfo>> scanList_;
     std::array<std::uint8_t, 15> scanChannelCounts_{};  // index 1 to 14
