@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "vexorlib/crypto/secure_zero.h"
 #include "vexorlib/identify/client_id.h"
 #include "vexorlib/identify/information_areas.h"
 #include "vexorlib/session/wnd_main.h"
@@ -33,9 +34,14 @@ bool CWndMain::SimpleRequest(CommandKey key) {
 
 bool CWndMain::RunIdentify() {
     bool rescheduled = false;
-    if (!IdentifyAccessAndLogin(rescheduled)) return false;
-    if (rescheduled) return true;
+    const bool ok = IdentifyAccessAndLogin(rescheduled) && (rescheduled || IdentifySteps());
+    // The password given to ConnectWSS is kept only until identify is over; the next connect
+    // brings it again.
+    if (!rescheduled) SecureZero(wssPassword_.bytes.data(), wssPassword_.bytes.size());
+    return ok;
+}
 
+bool CWndMain::IdentifySteps() {
     if (!ReadUserTable()) return false;
     if (!SimpleRequest({1, 1, 1})) return false;  // buffer size
     if (!SimpleRequest({1, 2, 1})) return false;

@@ -180,6 +180,7 @@ class CWndMain : public platform::MessageWindow {
 
     // ---- Identify, login, device queries, console and WLAN scan ----
     bool IdentifyAccessAndLogin(bool& rescheduled);
+    bool IdentifySteps();
     bool Login();
     bool ReadUserTable();
     bool AskSettingKeys();
