@@ -17,6 +17,7 @@
 
 #include "tests/devsim/command_line.h"
 #include "tests/devsim/device.h"
+#include "tests/devsim/identity_profile.h"
 #include "tests/devsim/pty_port.h"
 #include "tests/devsim/serial_line.h"
 #include "tests/devsim/secret_blocks.h"
@@ -143,9 +144,12 @@ bool SaveImage(const std::string& path, const devsim::Bytes& image) {
     return std::rename(partial.c_str(), path.c_str()) == 0;
 }
 
-// Loads the areas; credential and certificate blocks go to `secrets`, which checks them as the
-// device does before a write is kept.
-bool SetUp(const devsim::Options& options, devsim::Device& device, devsim::SecretStore& secrets) {
+// An open device: it answers identify, the status queries, the consoles and the WLAN scan. Loads
+// the areas; credential and certificate blocks go to `secrets`, which checks them as the device
+// does before a write is kept.
+bool SetUp(const devsim::Options& options, devsim::Device& device, devsim::IdentityProfile& identity,
+           devsim::SecretStore& secrets) {
+    devsim::InstallIdentityHandlers(device, identity);
     device.faults = options.faults;
     bool has_secrets = false;
     for (const devsim::AreaFile& area : options.areas) {
@@ -171,8 +175,9 @@ int Serve(const devsim::Options& options) {
     devsim::WsServerConfig config = options.network;
     config.tls = options.serve == devsim::Options::Serve::kWss;
     devsim::WsServer server(config);
+    devsim::IdentityProfile identity;
     devsim::SecretStore secrets;
-    if (!SetUp(options, server.device(), secrets)) return 1;
+    if (!SetUp(options, server.device(), identity, secrets)) return 1;
     std::string error;
     if (!server.Start(&error)) {
         std::cerr << "vexor-devsim: " << error << "\n";
@@ -193,9 +198,10 @@ int Run(const devsim::Options& options) {
         return devsim::RunResponder(options.responder, &g_stop);
     }
     if (options.serve != devsim::Options::Serve::kPty) return Serve(options);
+    devsim::IdentityProfile identity;
     devsim::Device device;
     devsim::SecretStore secrets;
-    if (!SetUp(options, device, secrets)) return 1;
+    if (!SetUp(options, device, identity, secrets)) return 1;
 
     UsbPort port(options.serial);
     std::string error;

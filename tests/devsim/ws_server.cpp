@@ -108,7 +108,9 @@ class WsServer::Connection {
     Bytes out_;
 };
 
-WsServer::WsServer(WsServerConfig config) : config_(std::move(config)) {}
+WsServer::WsServer(WsServerConfig config) : config_(std::move(config)) {
+    InstallIdentityHandlers(device_, identity_);
+}
 
 WsServer::~WsServer() {
     Stop();

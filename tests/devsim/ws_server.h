@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "tests/devsim/device.h"
+#include "tests/devsim/identity_profile.h"
 #include "tests/devsim/psk_server.h"
 #include "tests/devsim/ws_codec.h"
 
@@ -62,8 +63,9 @@ class WsServer {
     WsServer& operator=(const WsServer&) = delete;
 
     // Set areas, handlers and device faults here before Start; the server's thread owns the
-    // device afterwards.
+    // device afterwards. It answers identify as an open device (see identity()).
     Device& device() { return device_; }
+    IdentityProfile& identity() { return identity_; }
 
     // Listens on 127.0.0.1 with a port of the system's choice and starts serving.
     bool Start(std::string* error);
@@ -80,6 +82,7 @@ class WsServer {
     void OnClientFrame(Connection& conn, WsFrame frame);
 
     WsServerConfig config_;
+    IdentityProfile identity_;
     Device device_;
     SSL_CTX* tls_ = nullptr;
     int listen_fd_ = -1;

@@ -136,6 +136,7 @@ class UsbSession : public ::testing::Test {
         ::setenv(platform::kTestSerialPortsVariable,
                  ("7=" + link_ + ",12=" + dir_ + "/port12").c_str(), 1);
         port_ = std::make_unique<DevicePort>(link_);
+        session.setIdentifyEnabled(false);  // these tests are about the serial transport
         g_status.clear();
         g_output.clear();
         g_progress.clear();

@@ -46,6 +46,7 @@ class DevsimTransport : public ::testing::TestWithParam<bool> {
         g_output.clear();
         session.callbacks().deviceStatus = RecordStatus;
         session.callbacks().output = RecordOutput;
+        session.setIdentifyEnabled(false);  // these tests are about the transports
     }
     void TearDown() override {
         session.Disconnect();
@@ -232,6 +233,7 @@ class DevsimSecure : public ::testing::Test {
     void SetUp() override {
         g_status.clear();
         session.callbacks().deviceStatus = RecordStatus;
+        session.setIdentifyEnabled(false);  // these tests are about the transports
     }
     void TearDown() override { session.SecureTeardown(); }
 

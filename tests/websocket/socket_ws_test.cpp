@@ -35,6 +35,9 @@ TEST_F(PlainWebSocket, ExchangesFramesWithAConformingServer) {
     EXPECT_EQ(session.ConnectWS("127.0.0.1", "vexor", port), CONNECT_WS);  // refused while set
     ASSERT_TRUE(WaitUpgraded());
     EXPECT_TRUE(session.IsTransportUp());
+    // Identify runs first; the echo of each query reads as a device that tells nothing.
+    ASSERT_TRUE(WaitStatus(1));
+    EXPECT_EQ(g_status, std::vector<int>{DEVSTAT_WS_READY});
 
     // The echo answers each command with itself, as a device acknowledges 2/2/1. The server
     // pings before every echo and waits for our pong.
@@ -52,7 +55,7 @@ TEST_F(PlainWebSocket, ExchangesFramesWithAConformingServer) {
     EXPECT_EQ(session.connectType(), CONNECT_NONE);
     // Internal stages stayed internal; a disconnect of our own reports nothing.
     platform::WaitWhile([] { return true; }, 100);
-    EXPECT_TRUE(g_status.empty());
+    EXPECT_EQ(g_status, std::vector<int>{DEVSTAT_WS_READY});
 }
 
 TEST_F(PlainWebSocket, RefusedPortReportsConnectFailed) {

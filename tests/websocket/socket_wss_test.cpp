@@ -57,6 +57,10 @@ TEST_F(SecureWebSocket, ExchangesFramesForBothSaltForms) {
         ASSERT_EQ(session.ConnectWSS("127.0.0.1", "vexor", port, user, "s3cret"), 0);
         ASSERT_TRUE(WaitUpgraded()) << "status " << (g_status.empty() ? 0 : g_status.back());
         EXPECT_EQ(session.socketWSS().tlsState(), CSocketWSS::TLS_ESTABLISHED);
+        // Identify runs first; the echo of each query reads as a device that tells nothing.
+        ASSERT_TRUE(WaitStatus());
+        EXPECT_EQ(g_status, std::vector<int>{DEVSTAT_WSS_READY});
+        g_status.clear();
         EXPECT_TRUE(Echo(8)) << session.lastError();
         // The longest message the secure transport takes spans two TLS records.
         const auto frame = BuildCommandBinary(session.sequence(), {2, 2, 1},

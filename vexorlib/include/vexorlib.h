@@ -399,6 +399,55 @@ VEXORLIB_API int DeleteHostCertification(void);
 VEXORLIB_API int DeleteClientCertification(void);
 VEXORLIB_API uint8_t SetRootCertification(const char* certPem, int certLength, int index);
 VEXORLIB_API int DeleteRootCertification(int index);
+/* Identify, login, device queries, console and streams, WLAN scan.
+ *
+ * What identify learnt stays until the next connection. Texts returned belong to the session;
+ * "" (or NULL for GetMCUID) without an identified session. The queries wait for the device. */
+VEXORLIB_API uint8_t GetLoginUser(UserInfo* out);
+VEXORLIB_API uint8_t GetUser(UserInfo* out, unsigned index); /* index 0 to 3 */
+/* out: at least 33 bytes (32 characters and a terminator). */
+VEXORLIB_API uint8_t GetLoginPassword(char* out);
+VEXORLIB_API uint8_t GetKey(uint8_t out[80]);
+VEXORLIB_API const uint8_t* GetMCUID(void); /* 20 bytes */
+VEXORLIB_API const char* GetClientID(void);
+VEXORLIB_API const char* GetHost(void);
+VEXORLIB_API const char* GetProductName(void);
+VEXORLIB_API const char* GetPkgwareInfomation(void);
+VEXORLIB_API const char* GetFilename(void);
+VEXORLIB_API const char* GetDFUVersion(void);
+VEXORLIB_API uint8_t IsPkgware(void);
+VEXORLIB_API uint8_t UsableLAN(void);
+VEXORLIB_API uint8_t UsableWLAN(void);
+VEXORLIB_API uint8_t UsableIPv6(void);
+VEXORLIB_API const char* GetUptime(void);
+VEXORLIB_API const char* GetIPv4(void);
+VEXORLIB_API const char* GetSubnet(void);
+VEXORLIB_API const char* GetGateway(void);
+VEXORLIB_API const char* GetDNS(void);
+VEXORLIB_API const char* GetSSID(void);
+/* Appends the MAC address ("%02x" per byte, the separator between bytes unless it is 0) to the
+ * text in out, which must hold that text, 17 more characters and a terminator. */
+VEXORLIB_API void GetMAC(char* out, char separator);
+
+/* Console channels 0 and 1. ConsoleRead returns at once; the text read arrives through the
+ * console callback ("" when nothing was waiting). ConsoleSend refuses a text that would make
+ * its frame longer than 512 bytes; 456 bytes always fit. */
+VEXORLIB_API uint8_t ConsoleOpen(int channel);
+VEXORLIB_API uint8_t ConsoleSend(int channel, const char* text);
+VEXORLIB_API uint8_t ConsoleRead(int channel);
+VEXORLIB_API uint8_t ConsoleClose(int channel);
+/* index 0 to 7; name and line: 32 bytes each. */
+VEXORLIB_API void GetConsoleCommand(unsigned index, char* name, char* line);
+/* Store the callback, then switch the device's stream on (callback given) or off (NULL). */
+VEXORLIB_API uint8_t CallbackOutput(OutputCallback callback);
+VEXORLIB_API uint8_t CallbackFirmwareLog(FirmwareLogCallback callback);
+VEXORLIB_API uint8_t Reboot(int mode);
+
+/* The number of access points found; -1 without an identified session or when the scan failed,
+ * 0 when the scan could not be started. Waits up to 10 s. */
+VEXORLIB_API int GetAPList(void);
+/* The record at index, owned by the library until the next scan; NULL out of range. */
+VEXORLIB_API const ScanItemInfo* GetScanItem(int index);
 
 #ifdef __cplusplus
 }

@@ -1,5 +1,6 @@
 // The session's copies of the credential and certificate blocks, and who is logged in.
 #include <algorithm>
+#include <cstring>
 
 #include "vexorlib/crypto/secure_zero.h"
 #include "vexorlib/session/wnd_main.h"
@@ -34,15 +35,22 @@ void CWndMain::ClearTransferData() {
     bytesSent_ = 0;
 }
 
+std::string CWndMain::loginUserName() const {
+    const int index = device_.loggedInUser;
+    if (index < 0 || index >= static_cast<int>(kUserCount)) return {};
+    const auto& name = device_.users[static_cast<std::size_t>(index)].name;
+    return std::string(name, strnlen(name, sizeof name));
+}
+
 void CWndMain::SetLoginUser(int index, std::string_view name) {
-    loginUserName_.fill(0);
-    if (index < 0 || index > 3) {
-        loginUserIndex_ = -1;
+    if (index < 0 || index >= static_cast<int>(kUserCount)) {
+        device_.loggedInUser = -1;
         return;
     }
-    loginUserIndex_ = index;
-    std::copy_n(name.begin(), std::min(name.size(), loginUserName_.size() - 1),
-                loginUserName_.begin());
+    device_.loggedInUser = index;
+    auto& entry = device_.users[static_cast<std::size_t>(index)].name;
+    std::fill(std::begin(entry), std::end(entry), '\0');
+    std::copy_n(name.begin(), std::min(name.size(), sizeof entry - 1), entry);
 }
 
 }  // namespace vexor

@@ -92,6 +92,7 @@ void CWndMain::OnDestroy() {
     credentialCopy_ = {};
     certificateCopy_ = {};
     consoleText_ = {};
+    scanList_.clear();
 }
 
 void CWndMain::Reset() {
@@ -110,10 +111,10 @@ void CWndMain::Reset() {
     certificateLength_ = 0;
     credentialCopyRead_ = false;
     certificateCopyRead_ = false;
-    mcuId_.fill(0);
-    loginUserIndex_ = -1;
-    loginUserName_.fill(0);
     loginRequired_ = false;
+    ClearSecrets();
+    device_ = DeviceIdentity{};
+    pendingTexts_.clear();
 }
 
 bool CWndMain::IsTransportUp() const {
@@ -167,6 +168,7 @@ int CWndMain::ConnectWSS(const std::string& host, const std::string& path, int p
     if (connectType_ != CONNECT_NONE) return connectType_;
     connectType_ = CONNECT_WSS;
     assembler_.SetMode(FrameAssembler::Mode::Messages);
+    SetLoginCredentials(user, password);
     wss_->StartConnect(host, path, port, user, password);
     return 0;
 }
@@ -175,13 +177,14 @@ void CWndMain::OnTimer(std::uintptr_t id) {
     switch (id) {
         case kTimerIdentify:
             KillTimer(kTimerIdentify);
-            if (!RunIdentify()) Disconnect();
+            if (identifyEnabled_ && !RunIdentify()) Disconnect();
             break;
         case kTimerProbe:
             SendProbe();
             break;
         case kTimerScanState:
             KillTimer(kTimerScanState);
+            SendScanStatePoll();
             break;
         default:
             break;
@@ -340,6 +343,9 @@ void CWndMain::Dispatch(std::span<const std::uint8_t> bytes) {
 }
 
 bool CWndMain::Answers(CommandKey reply) const {
+    // Text commands sent without a wait of their own (console reads, scan polls) still expect
+    // their replies.
+    if (HasPendingText(reply)) return true;
     if (!awaitingReply_ || reply.group != pending_.group || reply.sub != pending_.sub) return false;
     if (reply.sub2 == pending_.sub2) return true;
     // Output switches answer with either sub2; a reboot may be answered as 5/2/6; text commands

@@ -5,8 +5,10 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,6 +22,7 @@
 #include "vexorlib/frames/frame_builder.h"
 #include "vexorlib/frames/frame_reader.h"
 #include "vexorlib/search/net_search.h"
+#include "vexorlib/session/device_identity.h"
 #include "vexorlib/session/session_messages.h"
 #include "vexorlib/usb/bootloader_lines.h"
 #include "vexorlib/usb/bootloader_upgrade.h"
@@ -105,6 +108,8 @@ class CWndMain : public platform::MessageWindow {
     int WriteBlock(std::uint8_t sub2, std::span<const std::uint8_t> block);
     // Set once identify has finished.
     void setReady(bool ready) { ready_ = ready; }
+    // Tests of a transport on its own keep identify from starting once the link is up.
+    void setIdentifyEnabled(bool enabled) { identifyEnabled_ = enabled; }
     std::uint32_t transferCapacity() const { return static_cast<std::uint32_t>(transfer_.size()); }
     // Grows the transfer buffer to `size` bytes; false beyond the cap.
     bool EnsureTransferCapacity(std::uint32_t size);
@@ -149,17 +154,45 @@ class CWndMain : public platform::MessageWindow {
     bool SetCertificateCopy(std::span<const std::uint8_t> block);
 
     // Who is logged in, as identify learnt it: the MCU ID salts every password-derived key.
-    static constexpr std::size_t kMcuIdSize = 20;
-    const std::array<std::uint8_t, kMcuIdSize>& mcuId() const { return mcuId_; }
-    void setMcuId(const std::array<std::uint8_t, kMcuIdSize>& id) { mcuId_ = id; }
-    int loginUserIndex() const { return loginUserIndex_; }  // -1 when nobody is logged in
-    std::string loginUserName() const { return loginUserName_.data(); }
+    const std::array<std::uint8_t, kMcuIdSize>& mcuId() const { return device_.mcuId; }
+    void setMcuId(const std::array<std::uint8_t, kMcuIdSize>& id) { device_.mcuId = id; }
+    int loginUserIndex() const { return device_.loggedInUser; }  // -1 when nobody is logged in
+    std::string loginUserName() const;
     void SetLoginUser(int index, std::string_view name);
 
     // Tests stand in for a transport here: frames sent go to the hook, and received bytes come in
     // through Receive().
     using SendHook = std::function<int(std::span<const std::uint8_t>)>;
     void SetSendHook(SendHook hook, FrameAssembler::Mode receiveMode);
+
+    // ---- Identify, login, device queries, console and WLAN scan ----
+    // (bodies in identify.cpp, login.cpp, identify_replies.cpp, text_commands.cpp,
+    // device_queries.cpp, console.cpp, wlan_scan.cpp)
+    const DeviceIdentity& device() const { return device_; }
+    // The login ID and password for the next identify (ConnectWSS's user and password).
+    void SetLoginCredentials(std::string_view id, std::string_view password);
+    bool keyValid() const { return keyValid_; }
+    const std::array<std::uint8_t, 81>& key() const { return key_; }
+    int runState() const { return runState_; }
+
+    enum class NetText { Ipv4, Subnet, Gateway, Dns };
+    // Each true when the device answered; the text is then in device().
+    bool QueryUptime();
+    bool QueryNetText(NetText which);
+    bool QuerySsid();
+    bool ConsoleOpen(int channel);
+    bool ConsoleSend(int channel, std::string_view text);
+    bool ConsoleRead(int channel);
+    bool ConsoleClose(int channel);
+    const char* consoleText() const { return consoleText_.data(); }
+    // Switches the output (2/1/2) or firmware-log (2/1/3) stream on or off.
+    bool SwitchStream(std::uint8_t sub2, bool on);
+    bool StopApplication();
+    bool Reboot(int mode);
+    // The number of access points found, -1 when the scan failed, 0 when nothing could be sent.
+    int ScanAccessPoints();
+    const ScanItemInfo* ScanItem(int index) const;
+    int scanCount() const { return static_cast<int>(scanList_.size()); }
 
   protected:
     platform::LRESULT WindowProc(platform::UINT msg, platform::WPARAM wParam,
@@ -204,6 +237,47 @@ class CWndMain : public platform::MessageWindow {
     // Identify runs on timer 2 once a transport is up; the exchange itself lives with login.
     bool RunIdentify();
 
+    // ---- Identify, login, device queries, console and WLAN scan ----
+    bool IdentifyAccessAndLogin(bool& rescheduled);
+    bool IdentifySteps();
+    bool Login();
+    bool ReadUserTable();
+    bool AskSettingKeys();
+    void ReadInformationAreas();
+    void ReadBlockCopies();
+    bool SimpleRequest(CommandKey key);
+    bool TextRequest(CommandKey key, std::string_view text, std::uint32_t limitMs);
+    // Sends a text command without a wait of its own; its reply is matched in order of sending.
+    // `waited`: the reply belongs to the chain of the request now waiting and may end its wait.
+    int SendTextCommand(CommandKey key, std::string_view text, bool waited);
+    std::optional<std::string> TakePendingText(CommandKey reply);
+    bool HasPendingText(CommandKey reply) const;
+    void EndTextWait(int error);
+    void ClearSecrets();
+
+    void OnAccessState(const FrameView& reply);
+    void OnMcuId(const FrameView& reply);
+    void OnChallenge(const FrameView& reply);
+    void OnLoginResponse(const FrameView& reply);
+    void OnUserEntry(const FrameView& reply);
+    void OnBufferSize(const FrameView& reply);
+    void OnDeviceBlock(const FrameView& reply);
+    void OnKey(const FrameView& reply);
+    void OnMac(const FrameView& reply);
+    void OnSettingKey(const FrameView& reply);
+    void OnLargestPayload(const FrameView& reply);
+    void OnInfoAreaFinal(const FrameView& reply);
+    void OnRunState(const FrameView& reply);
+    void OnUptime(const FrameView& reply);
+    void OnTextReply(const FrameView& reply);
+    void OnServiceTextReply(const FrameView& reply);
+    bool ConsoleStep(int channel, std::string_view sent, const FrameView& reply);
+    int ConsoleChannelOf(std::string_view sent) const;
+    bool ScanStep(std::string_view sent, const FrameView& reply);
+    void SendScanStatePoll();
+    void WalkScanEntries();
+    void EndScan(int error);
+
     // Session state.
     int connectType_ = CONNECT_NONE;
     bool ready_ = false;
@@ -233,9 +307,6 @@ class CWndMain : public platform::MessageWindow {
     std::uint32_t certificateLength_ = 0;
     bool credentialCopyRead_ = false;
     bool certificateCopyRead_ = false;
-    std::array<std::uint8_t, kMcuIdSize> mcuId_{};
-    int loginUserIndex_ = -1;
-    std::array<char, 33> loginUserName_{};
     std::vector<char> consoleText_;
 
     // USB.
@@ -248,8 +319,34 @@ class CWndMain : public platform::MessageWindow {
     usb::BootloaderLineReader bootloaderLines_;
     std::unique_ptr<usb::BootloaderUpgrade> bootloader_;
     std::uint32_t portReturnLimitMs_ = kPortReturnLimitMs;
+    // ---- Identify, login, device queries, console and WLAN scan ----
+    DeviceIdentity device_;
+    std::array<std::uint8_t, 20> firstDigest_{};
+    std::array<std::uint8_t, 20> secondDigest_{};
+    bool keyValid_ = false;
+    std::array<std::uint8_t, 81> key_{};
+    // Given to ConnectWSS; they survive the reset that starts identify.
+    FixedText<kCredentialTextSize> wssUser_;
+    FixedText<kCredentialTextSize> wssPassword_;
+    bool infoAreaComplete_ = false;
+    bool textAnswered_ = false;
+    int runState_ = -1;
+    struct PendingText {
+        CommandKey key;
+        std::string text;
+        std::uint32_t sentAt;
+        bool waited;
+    };
+    bool replyWaited_ = false;  // the reply being handled belongs to the waiting request
+    std::deque<PendingText> pendingTexts_;
+    std::vector<std::unique_ptr<ScanItemInfo>> scanList_;
+    std::array<std::uint8_t, 15> scanChannelCounts_{};  // index 1 to 14
+    int scanChannel_ = 1;
+    int scanCounter_ = 0;
+    bool scanning_ = false;
 
     SendHook sendHook_;
+    bool identifyEnabled_ = true;
     std::unique_ptr<CNetSearch> search_;
     std::unique_ptr<CSocketWS> ws_;
     std::unique_ptr<CSocketWSS> wss_;
