@@ -73,6 +73,10 @@ class UsbAgainstDevsim : public ::testing::Test {
         ASSERT_FALSE(session.probing());
         ASSERT_TRUE(session.IsOpenedUSB());
         ASSERT_FALSE(session.bootloaderMode());
+        // Identify follows the probe; as the program does, wait for its 150 before going on.
+        ASSERT_TRUE(platform::WaitWhile([&] { return !session.ready(); }, 10000));
+        ASSERT_EQ(g_status, std::vector<int>{DEVSTAT_USB_READY});
+        g_status.clear();
     }
 
     std::string Log() { return sim_.readAllStandardError().toStdString(); }

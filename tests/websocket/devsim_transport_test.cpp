@@ -323,6 +323,7 @@ TEST(DevsimProgram, ServesAnAreaOverTheSecureTransport) {
     CWndMain session;
     g_status.clear();
     session.callbacks().deviceStatus = RecordStatus;
+    session.setIdentifyEnabled(false);  // the area read is this test's only request
     ASSERT_EQ(session.ConnectWSS("127.0.0.1", "vexor", port, kUser, kPassword), 0);
     ASSERT_TRUE(platform::WaitWhile(
         [&] { return !session.socketWSS().upgraded() && g_status.empty(); }, kWaitMs));
