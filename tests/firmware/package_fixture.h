@@ -52,7 +52,7 @@ struct BuiltSection {
     std::size_t signatureOffset = 0;  // of the signature item, when there is one
 };
 
-// Signed with `key` when it is given and the spec has a signature item; CRC fields sealed.
+// Signed with `key` when it is given and the section asks for a signature item; CRC fields sealed.
 BuiltSection BuildPackage(const PackageSpec& spec, const OpenSslKey* key);
 BuiltSection BuildFirmware(const FirmwareSpec& spec, const OpenSslKey* key);
 
