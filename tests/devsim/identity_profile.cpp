@@ -146,7 +146,7 @@ class Handlers : public std::enable_shared_from_this<Handlers> {
   private:
     static std::optional<Reply> Blob(const Bytes& b) { return Reply{false, {BinaryParam(b)}}; }
 
-    bool Open() const { return !p_.loginRequired || (p_.loginsAccepted > 0 && !p_.forgetLogin); }
+    bool Open() const { return !p_.loginRequired || (p_.linkLogins > 0 && !p_.forgetLogin); }
 
     std::optional<Reply> Access() {
         if (p_.accessDenied) return Reply::Int(kAccessDenied);
@@ -163,9 +163,26 @@ class Handlers : public std::enable_shared_from_this<Handlers> {
 
     std::optional<Reply> Response(const Command& c) {
         if (c.params.empty() || c.params[0].type != ValueType::kBinary) return Reply::Int(1);
-        if (c.params[0].value != ExpectedLoginDigest(p_, p_.acceptedSalt)) return Reply::Int(1);
+        if (!ResponseMatches(c.params[0].value)) return Reply::Int(1);
         ++p_.loginsAccepted;
+        ++p_.linkLogins;
         return Reply::Int(0);
+    }
+
+    // A stored key is checked against the text-salt response only: it is that salt's key.
+    bool ResponseMatches(const Bytes& response) const {
+        if (p_.secrets != nullptr) {
+            const auto user =
+                std::find_if(p_.users.begin(), p_.users.end(),
+                             [&](const SimulatedUser& u) { return u.name == p_.loginId; });
+            const int index = static_cast<int>(user - p_.users.begin());
+            if (user != p_.users.end() && p_.secrets->PasswordKey(index)) {
+                return response.size() == SHA_DIGEST_LENGTH && p_.challenge.size() == 16 &&
+                       p_.secrets->LoginResponseMatches(index, p_.challenge.data(),
+                                                        response.data());
+            }
+        }
+        return response == ExpectedLoginDigest(p_, p_.acceptedSalt);
     }
 
     std::optional<Reply> User(const Command& c) {

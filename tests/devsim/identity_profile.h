@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/devsim/device.h"
+#include "tests/devsim/secret_blocks.h"
 
 namespace devsim {
 
@@ -86,6 +87,12 @@ struct IdentityProfile {
     // Every text command the device received, in order.
     std::vector<std::string> texts;
     int loginsAccepted = 0;
+    // Logins accepted on the current link; a transport that serves one link after another
+    // clears it for each new one, so every connection must log in again.
+    int linkLogins = 0;
+    // Set: the login check uses the password key this store keeps for the user (the entry of
+    // `users` named by the login ID) when it has one, instead of `password`.
+    const SecretStore* secrets = nullptr;
 
     // Reads "key=value" lines (blank lines and lines starting with # are skipped).
     bool LoadSettings(const std::string& path);

@@ -35,6 +35,13 @@ const PskServerConfig* ConfigOf(SSL* ssl) {
 unsigned ServerKey(SSL* ssl, const char* identity, unsigned char* psk, unsigned max_len) {
     const PskServerConfig* config = ConfigOf(ssl);
     if (config == nullptr || identity == nullptr || max_len < kKeySize) return 0;
+    if (config->stored_key) {
+        if (const auto stored = config->stored_key(identity)) {
+            if (stored->size() != kKeySize) return 0;  // a cleared key admits no one
+            std::memcpy(psk, stored->data(), stored->size());
+            return static_cast<unsigned>(stored->size());
+        }
+    }
     const auto user = config->users.find(identity);
     if (user == config->users.end()) return 0;  // unknown identity
     const Bytes key = DevicePskKey(user->first, user->second, PskHint(*config));

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -24,6 +25,9 @@ struct PskServerConfig {
     std::optional<std::string> hint;
     // User name -> password.
     std::map<std::string, std::string> users = {{"admin", "admin"}};
+    // Set: the device's own stored key for an identity, which replaces the one derived from
+    // `users`; nothing means `users` decides. Called on the server's thread.
+    std::function<std::optional<Bytes>(std::string_view identity)> stored_key;
     // Set: every handshake is refused at the client's hello with this fatal alert.
     std::optional<uint8_t> alert;
 };

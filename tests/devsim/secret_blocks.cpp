@@ -140,6 +140,12 @@ std::optional<Bytes> SecretStore::PasswordKey(int user) const {
     return key;
 }
 
+std::optional<Bytes> SecretStore::AdminPskKey() const {
+    if (!psk_) return std::nullopt;
+    if (!psk_->set) return Bytes{};
+    return Bytes(psk_->key.begin(), psk_->key.end());
+}
+
 bool SecretStore::LoginResponseMatches(int user, const uint8_t challenge[16],
                                        const uint8_t response[20]) const {
     const auto key = PasswordKey(user);

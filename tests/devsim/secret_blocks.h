@@ -54,6 +54,9 @@ class SecretStore {
                               const uint8_t response[20]) const;
     // The key a TLS handshake must use once a record was taken (cleared: nothing).
     const std::optional<PskRecord>& psk() const { return psk_; }
+    // The key the device's TLS side holds for the admin once a record was taken: the record's
+    // key, or an empty key when it was cleared. Nothing before any record.
+    std::optional<Bytes> AdminPskKey() const;
     int refused_writes() const { return refused_writes_; }
     int refused_psk() const { return refused_psk_; }
 

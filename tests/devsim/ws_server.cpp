@@ -117,6 +117,18 @@ WsServer::~WsServer() {
     if (tls_ != nullptr) SSL_CTX_free(tls_);
 }
 
+void WsServer::UseSecrets(SecretStore& store) {
+    store.Install(device_);
+    identity_.secrets = &store;
+    config_.psk.stored_key = [this, &store](std::string_view identity) -> std::optional<Bytes> {
+        if (identity == "admin") return store.AdminPskKey();
+        for (size_t i = 0; i < identity_.users.size(); ++i) {
+            if (identity_.users[i].name == identity) return store.PasswordKey(static_cast<int>(i));
+        }
+        return std::nullopt;
+    };
+}
+
 bool WsServer::Start(std::string* error) {
     if (config_.tls) {
         tls_ = CreatePskServerContext(&config_.psk);
@@ -189,6 +201,7 @@ void WsServer::Serve(int fd) {
     const WsFaults& faults = config_.faults;
     Connection conn(fd, ssl, faults.split_writes_at);
     device_.Reset();
+    identity_.linkLogins = 0;
     device_.send = [&](Bytes message) { OnDeviceMessage(conn, message); };
     device_.close = [&] { conn.over = true; };
 

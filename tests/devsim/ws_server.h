@@ -15,6 +15,7 @@
 #include "tests/devsim/device.h"
 #include "tests/devsim/identity_profile.h"
 #include "tests/devsim/psk_server.h"
+#include "tests/devsim/secret_blocks.h"
 #include "tests/devsim/ws_codec.h"
 
 namespace devsim {
@@ -66,6 +67,12 @@ class WsServer {
     // device afterwards. It answers identify as an open device (see identity()).
     Device& device() { return device_; }
     IdentityProfile& identity() { return identity_; }
+
+    // Before Start: the device keeps its credentials in `store` (which must outlive the server).
+    // Logins check the password keys it holds; the TLS key of the admin is its pre-shared-key
+    // record and that of any other user of identity().users its password key, once it has
+    // them (the client derives exactly these when the hint carries the MCU ID).
+    void UseSecrets(SecretStore& store);
 
     // Listens on 127.0.0.1 with a port of the system's choice and starts serving.
     bool Start(std::string* error);
