@@ -96,6 +96,12 @@ void COpenSSLConnector::ClearQueues() {
 }
 
 bool COpenSSLConnector::QueueSend(const uint8_t* data, size_t length) {
+    if (length > kConnectorChunkSize || (length > 0 && data == nullptr)) return false;
+    // With nothing waiting ahead of it, a chunk goes straight into TLS; only what TLS cannot take
+    // yet is copied into a node.
+    if (length > 0 && send_.head == nullptr && !readBlocked_ && HandshakeFinished()) {
+        return SendDirect(data, length);
+    }
     if (!Enqueue(send_, data, length)) return false;
     Pump(CONNECTOR_EVENT_SEND);
     return true;
@@ -103,9 +109,34 @@ bool COpenSSLConnector::QueueSend(const uint8_t* data, size_t length) {
 
 bool COpenSSLConnector::QueueReceived(const uint8_t* data, size_t length) {
     if (length == 0) return true;
+    if (length <= kConnectorChunkSize && data != nullptr && receive_.head == nullptr &&
+        HandshakeFinished()) {
+        const size_t taken = FeedCipher(data, length);
+        if (taken > 0) ++progress_;
+        if (taken < length && !Enqueue(receive_, data + taken, length - taken)) return false;
+        if (BIO_ctrl_pending(networkOut_) > 0) FlushCipher();
+        return true;
+    }
     if (!Enqueue(receive_, data, length)) return false;
     Pump(CONNECTOR_EVENT_RECEIVED);
     return true;
+}
+
+bool COpenSSLConnector::SendDirect(const uint8_t* data, size_t length) {
+    ERR_clear_error();
+    const int result = SSL_write(ssl_, data, static_cast<int>(length));
+    size_t written = 0;
+    if (result <= 0) {
+        HandleError(result);
+    } else {
+        written = static_cast<size_t>(result);
+        ++progress_;
+    }
+    if (SSL_want_read(ssl_)) readBlocked_ = true;
+    // The rest is retried from its node like any queued chunk.
+    const bool queued = written >= length || Enqueue(send_, data + written, length - written);
+    if (BIO_ctrl_pending(networkOut_) > 0) FlushCipher();
+    return queued;
 }
 
 size_t COpenSSLConnector::ReadPlain(uint8_t* out, size_t capacity) {

@@ -12,7 +12,9 @@
 
 namespace vexor {
 
-inline constexpr size_t kConnectorChunkSize = 4096;
+// The largest plaintext one TLS record carries: a chunk goes out as one record, and one record
+// decrypts into the plaintext buffer at once.
+inline constexpr size_t kConnectorChunkSize = 16384;
 
 inline constexpr int CONNECTOR_EVENT_RECEIVED = 1000;  // a ciphertext node was queued
 inline constexpr int CONNECTOR_EVENT_SEND = 1001;      // a plaintext node was queued
@@ -104,6 +106,7 @@ class COpenSSLConnector final : public COpenSSLConnectorBase {
     static void FreeAll(Queue& queue);
 
     void Pump(int event);
+    bool SendDirect(const uint8_t* data, size_t length);
     bool HandshakeFinished() const;
     size_t FeedCipher(const uint8_t* data, size_t length);
     void FlushCipher();
