@@ -134,6 +134,11 @@ std::variant<Options, std::string> ParseCommandLine(const std::vector<std::strin
         } else if (arg == "--link") {
             if (value.empty()) return bad();
             options.serial.link = value;
+        } else if (arg == "--pkgware-info") {
+            options.pkgwareInfo = value;
+        } else if (arg == "--package-out") {
+            if (value.empty()) return bad();
+            options.packageOut = value;
         } else if (arg == "--image-out") {
             if (value.empty()) return bad();
             options.serial.image_out = value;
@@ -303,6 +308,8 @@ is printed as a further line on standard output.
                           the port comes back at the same path
   --bootloader            start in the bootloader
   --image-out FILE        write each image that passed its CRC to FILE
+  --pkgware-info TEXT     the device's own package information text
+  --package-out FILE      write each package written to area 4/1/0 to FILE
   --return-delay MS       the port is away this long on a restart (300)
   --return-busy MS        the port comes back held by another user this long
   --drop-image-after N    the port goes away for good after N image bytes

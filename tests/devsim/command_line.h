@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "tests/devsim/faults.h"
-#include "tests/devsim/serial_line.h"
 #include "tests/devsim/search_responder.h"
+#include "tests/devsim/serial_line.h"
 #include "tests/devsim/ws_server.h"
 
 namespace devsim {
@@ -35,6 +35,8 @@ struct Options {
     std::vector<AreaFile> areas;
     Faults faults;
     SerialOptions serial;
+    std::string pkgwareInfo;  // the device's own package information text
+    std::string packageOut;   // where a package written to area 4/1/0 is saved
     // Set: serve WebSocket on 127.0.0.1 instead of the pseudo-terminal.
     enum class Serve { kPty, kWs, kWss } serve = Serve::kPty;
     WsServerConfig network;

@@ -19,8 +19,8 @@
 #include "tests/devsim/device.h"
 #include "tests/devsim/identity_profile.h"
 #include "tests/devsim/pty_port.h"
-#include "tests/devsim/serial_line.h"
 #include "tests/devsim/secret_blocks.h"
+#include "tests/devsim/serial_line.h"
 
 namespace {
 
@@ -147,8 +147,9 @@ bool SaveImage(const std::string& path, const devsim::Bytes& image) {
 // An open device: it answers identify, the status queries, the consoles and the WLAN scan. Loads
 // the areas; credential and certificate blocks go to `secrets`, which checks them as the device
 // does before a write is kept.
-bool SetUp(const devsim::Options& options, devsim::Device& device, devsim::IdentityProfile& identity,
-           devsim::SecretStore& secrets) {
+bool SetUp(const devsim::Options& options, devsim::Device& device,
+           devsim::IdentityProfile& identity, devsim::SecretStore& secrets) {
+    identity.pkgwareInfo = options.pkgwareInfo;
     devsim::InstallIdentityHandlers(device, identity);
     device.faults = options.faults;
     bool has_secrets = false;
@@ -224,9 +225,13 @@ int Run(const devsim::Options& options) {
     device.send = write;
     line.send = write;
     device.close = [&] { closed_by_fault = true; };
-    device.on_written = [](uint8_t sub, uint8_t sub2, const devsim::Bytes& bytes) {
+    device.on_written = [&options](uint8_t sub, uint8_t sub2, const devsim::Bytes& bytes) {
         std::cerr << "vexor-devsim: area write 4/" << int{sub} << "/" << int{sub2} << ": "
                   << bytes.size() << " bytes\n";
+        if (sub == 1 && sub2 == 0 && !options.packageOut.empty() &&
+            !SaveImage(options.packageOut, bytes)) {
+            std::cerr << "vexor-devsim: cannot write " << options.packageOut << "\n";
+        }
     };
     line.restart = [&](devsim::SerialLine::Mode mode) {
         const bool to_bootloader = mode == devsim::SerialLine::Mode::kBootloader;

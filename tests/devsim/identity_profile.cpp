@@ -117,6 +117,8 @@ class Handlers : public std::enable_shared_from_this<Handlers> {
         d_.SetHandler(1, 2, 4, [self](const Command&) { return Blob(self->p_.mac); });
         d_.SetHandler(1, 4, 0, [self](const Command& c) { return self->Setting(c); });
         d_.SetHandler(5, 7, 0, [self](const Command& c) { return self->Service(c); });
+        // Opens the package area for the write that follows.
+        d_.SetHandler(5, 5, 1, [](const Command&) { return Reply::Int(0); });
         d_.SetHandler(1, 7, 3,
                       [self](const Command&) { return Reply::Int(self->p_.largestPayload); });
         d_.SetHandler(5, 1, 0, [self](const Command&) {
@@ -205,10 +207,47 @@ class Handlers : public std::enable_shared_from_this<Handlers> {
         const auto text = FirstText(c).value_or("");
         p_.texts.push_back(text);
         if (text == "dfu version") return TextReply(p_.dfuVersion, ValueType::kText);
+        if (text.starts_with("dfu ")) return Dfu(text, c);
         if (text == "cps get 0 src") return TextReply("flash", ValueType::kText);
         if (text == "pxm unload *") {
             p_.unloaded = true;
             return Reply::Int(0);
+        }
+        return Reply::Int(-1, true);
+    }
+
+    // The device's guard codes: an unlock or update without them is refused.
+    std::optional<Reply> Dfu(const std::string& text, const Command& c) {
+        const auto area = [&](bool firm) -> Bytes& { return firm ? p_.dfuFirm : p_.dfuQkfs; };
+        const auto unlocked = [&](bool firm) -> bool& {
+            return firm ? p_.firmUnlocked : p_.qkfsUnlocked;
+        };
+        for (const bool firm : {false, true}) {
+            const std::string name = firm ? "firm" : "qkfs";
+            if (text == "dfu unlock " + name + " Qn7s") {
+                if (p_.refuseUnlock) return Reply::Int(-1);
+                unlocked(firm) = true;
+                return TextReply("unlocked", ValueType::kText);
+            }
+            if (text == "dfu erase " + name + " all") {
+                if (!unlocked(firm)) return Reply::Int(-1, true);
+                area(firm).clear();
+                return TextReply("erased", ValueType::kText);
+            }
+            if (text == "dfu write " + name) {
+                const int index = p_.dfuWrites++;
+                if (!unlocked(firm) || c.params.size() != 2 || index == p_.refuseWriteAt) {
+                    return Reply::Int(-1, true);
+                }
+                const Bytes& chunk = c.params[1].value;
+                area(firm).insert(area(firm).end(), chunk.begin(), chunk.end());
+                return TextReply("ok", ValueType::kText);
+            }
+        }
+        if (text == "dfu update firm Wz4k" || text == "dfu update qkfs Wz4k" ||
+            text == "dfu update firm qkfs Wz4k") {
+            p_.dfuUpdates.push_back(text);
+            return TextReply("updating", ValueType::kText);
         }
         return Reply::Int(-1, true);
     }

@@ -54,6 +54,15 @@ struct IdentityProfile {
     Bytes key;
     std::map<std::string, std::string> settings;  // absent keys are answered with an int
     std::string dfuVersion = "2.1";
+    // The DFU chain over the network: what each area received, in order, and the updates asked.
+    bool refuseUnlock = false;  // unlocks answered with an int
+    int refuseWriteAt = -1;     // the write (counted over both areas from 0) given the error flag
+    int dfuWrites = 0;
+    Bytes dfuQkfs;
+    Bytes dfuFirm;
+    bool qkfsUnlocked = false;
+    bool firmUnlocked = false;
+    std::vector<std::string> dfuUpdates;
     int32_t largestPayload = 1024;
     std::string fileName;
     std::string pkgwareInfo;
