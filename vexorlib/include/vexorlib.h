@@ -449,6 +449,11 @@ VEXORLIB_API int GetAPList(void);
 /* The record at index, owned by the library until the next scan; NULL out of range. */
 VEXORLIB_API const ScanItemInfo* GetScanItem(int index);
 
+/* Package change. */
+/* Checks a package file and sends its package and firmware sections to the connected device;
+ * a CHANGE_* result. `progress` gets the bytes sent so far; it is not called after the return. */
+VEXORLIB_API int ChangePkgware(const uint8_t* data, int length, ProgressCallback progress);
+
 #ifdef __cplusplus
 }
 #endif

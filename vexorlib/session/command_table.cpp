@@ -33,6 +33,7 @@ const std::vector<CWndMain::CommandEntry>& CWndMain::CommandTable() {
         {{5, 2, 2}, false, &CWndMain::OnAck},
         {{5, 2, 6}, false, &CWndMain::OnAck},
         {{5, 2, 3}, false, &CWndMain::OnBootloaderSwitch},
+        {{5, 5, 1}, false, &CWndMain::OnPackageAreaOpen},
         {{5, 1, 0}, false, &CWndMain::OnUptime},
         {{5, 3, 0}, true, &CWndMain::OnTextReply},
         {{5, 4, 1}, false, &CWndMain::OnChallenge},

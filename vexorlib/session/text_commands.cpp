@@ -47,7 +47,8 @@ bool CWndMain::TextRequest(CommandKey key, std::string_view text, std::uint32_t 
     pendingTexts_.push_back({key, std::string(text), platform::TickCount(), true});
     const bool ok = Request(key, {BuildTextCommand(sequence_, key, text)}, limitMs);
     if (lastError_ == LIBERR_SEND) {
-        pendingTexts_.pop_back();
+        // Unsent, or answered with a refusal that already took the text off the list.
+        if (!pendingTexts_.empty() && pendingTexts_.back().text == text) pendingTexts_.pop_back();
     } else if (lastError_ == LIBERR_TIMEOUT) {
         // Whatever was outstanding is lost; a late reply must not be taken for the next text.
         pendingTexts_.clear();
@@ -150,6 +151,7 @@ void CWndMain::OnServiceTextReply(const FrameView& reply) {
     const auto taken = TakePendingText(reply.key());
     const std::string sent = taken ? *taken : std::string(requestText_.data());
     requestText_.fill(0);
+    if (DfuStep(sent, reply)) return;
     const auto p = reply.Parameter(0);
     if (sent == "dfu version" && p && !reply.HasErrorFlag() &&
         (p->type == ValueType::Text || p->type == ValueType::Binary)) {

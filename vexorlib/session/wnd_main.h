@@ -194,6 +194,13 @@ class CWndMain : public platform::MessageWindow {
     const ScanItemInfo* ScanItem(int index) const;
     int scanCount() const { return static_cast<int>(scanList_.size()); }
 
+    // ---- Package change (firmware_upload.cpp) ----
+    // Checks the package file and sends its package and firmware sections: a CHANGE_* result.
+    // The progress callback is cleared before it returns.
+    int ChangePkgware(std::span<const std::uint8_t> file);
+    // "1.2" gives 102, "1.10" 110, "" 0.
+    static int DfuVersionNumber(std::string_view text);
+
   protected:
     platform::LRESULT WindowProc(platform::UINT msg, platform::WPARAM wParam,
                                  platform::LPARAM lParam) override;
@@ -271,6 +278,11 @@ class CWndMain : public platform::MessageWindow {
     void OnUptime(const FrameView& reply);
     void OnTextReply(const FrameView& reply);
     void OnServiceTextReply(const FrameView& reply);
+    void OnPackageAreaOpen(const FrameView& reply);
+    bool SendPackage();
+    bool SendFirmware();
+    bool SendDfuChunk(bool firmware);
+    bool DfuStep(const std::string& sent, const FrameView& reply);
     bool ConsoleStep(int channel, std::string_view sent, const FrameView& reply);
     int ConsoleChannelOf(std::string_view sent) const;
     bool ScanStep(std::string_view sent, const FrameView& reply);
@@ -298,6 +310,8 @@ class CWndMain : public platform::MessageWindow {
     std::vector<std::uint8_t> transfer_;
     std::uint32_t transferLength_ = 0;
     std::uint32_t bytesSent_ = 0;
+    std::vector<std::uint8_t> packageCopy_;
+    std::vector<std::uint8_t> firmwareCopy_;
     FrameAssembler assembler_{FrameAssembler::Mode::Messages};
     std::array<char, kRequestTextSize> requestText_{};
     SequenceCounters sequence_;

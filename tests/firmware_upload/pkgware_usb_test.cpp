@@ -1,0 +1,109 @@
+// A package change over USB against the vexor-devsim program: the package as an area write, then
+// the switch to the bootloader, the port's return and the firmware image.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/core/event_wait.h"
+#include "platform/core/usb_serial_ports.h"
+#include "tests/firmware/package_fixture.h"
+#include "vexorlib/session/wnd_main.h"
+
+namespace vexor {
+namespace {
+
+using fixture::Bytes;
+constexpr int kPortNumber = 6;
+constexpr char kProduct[] = "ABC,1.0.2,x";
+
+std::vector<int> g_progress;
+void RecordProgress(int done) {
+    g_progress.push_back(done);
+}
+
+Bytes ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+class PkgwareOverUsb : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char dir[] = "/tmp/pkgware_usb_XXXXXX";
+        ASSERT_NE(::mkdtemp(dir), nullptr);
+        dir_ = dir;
+        link_ = dir_ + "/port6";
+        ::setenv(platform::kTestSerialPortsVariable, ("6=" + link_).c_str(), 1);
+        g_progress.clear();
+    }
+    void TearDown() override {
+        session.CloseUSB();
+        sim_.kill();
+        sim_.waitForFinished(3000);
+        ::unsetenv(platform::kTestSerialPortsVariable);
+        std::filesystem::remove_all(dir_);
+    }
+
+    void StartAndOpen() {
+        sim_.start(VEXOR_DEVSIM_PATH,
+                   {"--link", QString::fromStdString(link_), "--image-out",
+                    QString::fromStdString(dir_ + "/image"), "--package-out",
+                    QString::fromStdString(dir_ + "/package"), "--pkgware-info", kProduct});
+        ASSERT_TRUE(sim_.waitForStarted(5000));
+        ASSERT_TRUE(sim_.waitForReadyRead(5000));
+        ASSERT_EQ(session.OpenUSB(kPortNumber), 0);
+        // Identify follows the probe; wait for it before going on, as the program does.
+        ASSERT_TRUE(platform::WaitWhile([&] { return !session.ready(); }, 10000));
+    }
+
+    CWndMain session;
+    QProcess sim_;
+    std::string dir_;
+    std::string link_;
+};
+
+TEST_F(PkgwareOverUsb, PackageThenFirmwareThroughTheBootloader) {
+    StartAndOpen();
+    fixture::PackageSpec p;
+    p.units = 2;
+    p.info = kProduct;
+    fixture::FirmwareSpec f;
+    f.bodyUnits = 625;  // 10,000 bytes
+    const Bytes package = fixture::BuildPackage(p, nullptr).bytes;
+    const Bytes firmware = fixture::BuildFirmware(f, nullptr).bytes;
+    Bytes file = package;
+    file.insert(file.end(), firmware.begin(), firmware.end());
+
+    session.callbacks().progress = RecordProgress;
+    EXPECT_EQ(session.ChangePkgware(file), CHANGE_OK)
+        << session.lastError() << sim_.readAllStandardError().toStdString();
+    EXPECT_EQ(session.callbacks().progress, nullptr);
+    EXPECT_TRUE(session.bootloaderMode());
+    // The area write counts the package, the bootloader counts on from its length.
+    ASSERT_GE(g_progress.size(), 4u);
+    EXPECT_EQ(g_progress.front(), 2048);
+    EXPECT_EQ(std::vector<int>(g_progress.end() - 3, g_progress.end()),
+              (std::vector<int>{2048 + 4096, 2048 + 8192, 2048 + 10000}));
+    EXPECT_EQ(ReadFile(dir_ + "/package"), package);
+    platform::WaitWhile([&] { return !std::filesystem::exists(dir_ + "/image"); }, 2000);
+    EXPECT_EQ(ReadFile(dir_ + "/image"), firmware);
+}
+
+TEST_F(PkgwareOverUsb, NoFirmwareSectionSendsNothing) {
+    StartAndOpen();
+    fixture::PackageSpec p;
+    p.info = kProduct;
+    session.callbacks().progress = RecordProgress;
+    EXPECT_EQ(session.ChangePkgware(fixture::BuildPackage(p, nullptr).bytes),
+              CHANGE_FIRMWARE_FAILED);
+    EXPECT_EQ(session.callbacks().progress, nullptr);
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/package"));
+    EXPECT_EQ(session.connectType(), CONNECT_USB);
+}
+
+}  // namespace
+}  // namespace vexor
