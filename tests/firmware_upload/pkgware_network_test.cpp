@@ -216,6 +216,16 @@ TEST_P(PkgwareDfuChain, LargeConsoleReadsGiveChunksOf896) {
 
 INSTANTIATE_TEST_SUITE_P(Ws, PkgwareDfuChain, ::testing::Values(false));
 
+TEST(DfuVersionNumber, EachPartIsTwoDigits) {
+    const std::pair<const char*, int> cases[] = {
+        {"", 0},  {"1.0", 100}, {"1.1", 101},    {"1.2", 102}, {"1.10", 110},    {"2.1", 201},
+        {"1", 1}, {"1.x", 0},   {"1.100", 1100}, {"-1.2", 0},  {"1.2.3.4.5", 0},
+    };
+    for (const auto& [text, number] : cases) {
+        EXPECT_EQ(CWndMain::DfuVersionNumber(text), number) << text;
+    }
+}
+
 TEST(PkgwareExport, NotConnectedClearsTheCallback) {
     const auto file = MakeFile(1, 8);
     EXPECT_EQ(ChangePkgware(file.file.data(), static_cast<int>(file.file.size()), RecordProgress),

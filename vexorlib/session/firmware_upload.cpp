@@ -4,6 +4,7 @@
 #include <QLoggingCategory>
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 
 #include "platform/core/tick_count.h"
 #include "vexorlib/firmware/package_sections.h"
@@ -42,11 +43,13 @@ int CWndMain::DfuVersionNumber(std::string_view text) {
         const std::string_view part = text.substr(0, dot);
         int value = 0;
         const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
-        if (ec != std::errc{} || end != part.data() + part.size() || value < 0 || value > 99) {
+        if (ec != std::errc{} || end != part.data() + part.size() || value < 0) {
             return 0;  // not a version this library knows how to speak to
         }
-        digits += static_cast<char>('0' + value / 10);
-        digits += static_cast<char>('0' + value % 10);
+        char two[12];
+        std::snprintf(two, sizeof two, "%02d", value);
+        digits += two;
+        if (digits.size() > 9) return 0;  // more than a number can hold
         if (dot == std::string_view::npos) break;
         text.remove_prefix(dot + 1);
     }
