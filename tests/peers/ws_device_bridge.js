@@ -10,19 +10,14 @@
 const tls = require('tls');
 const net = require('net');
 const http = require('http');
-const crypto = require('crypto');
 const { WebSocketServer } = require('ws');
 
-const args = {};
-for (let i = 2; i + 1 < process.argv.length; i += 2) args[process.argv[i].slice(2)] = process.argv[i + 1];
-const hint = args.hint || 'vexor=0a0b';
-const hintPart = hint.includes('=') ? hint.slice(hint.indexOf('=') + 1) : hint;
+const { parseArgs, pskKeyFor } = require('./psk_peer_args');
 
-function keyFor(identity) {
-  const salt = identity === 'admin' ? Buffer.from(hintPart, 'hex')
-                                    : Buffer.from(`${identity}@${hintPart}`, 'utf8');
-  return crypto.pbkdf2Sync(args.password || '', salt, 4096, 32, 'sha1');
-}
+const args = parseArgs(process.argv);
+const hint = args.hint;
+
+const keyFor = (identity) => pskKeyFor(args, identity);
 
 const httpServer = http.createServer((req, res) => { res.writeHead(400); res.end(); });
 const wss = new WebSocketServer({

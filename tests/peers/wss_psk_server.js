@@ -7,21 +7,14 @@
 'use strict';
 const tls = require('tls');
 const http = require('http');
-const crypto = require('crypto');
 const { WebSocketServer } = require('ws');
 
-const args = {};
-for (let i = 2; i + 1 < process.argv.length; i += 2) args[process.argv[i].slice(2)] = process.argv[i + 1];
-const hint = args.hint || 'vexor=0a0b';
-const hintPart = hint.includes('=') ? hint.slice(hint.indexOf('=') + 1) : hint;
+const { parseArgs, pskKeyFor } = require('./psk_peer_args');
 
-// The key both sides derive from the password: PBKDF2-HMAC-SHA1, 4096 rounds, 32 bytes. The
-// admin's salt is the hint's hexadecimal bytes; anyone else's is "user@hint".
-function keyFor(identity) {
-  const salt = identity === 'admin' ? Buffer.from(hintPart, 'hex')
-                                    : Buffer.from(`${identity}@${hintPart}`, 'utf8');
-  return crypto.pbkdf2Sync(args.password || '', salt, 4096, 32, 'sha1');
-}
+const args = parseArgs(process.argv);
+const hint = args.hint;
+
+const keyFor = (identity) => pskKeyFor(args, identity);
 
 const httpServer = http.createServer((req, res) => { res.writeHead(400); res.end(); });
 const wss = new WebSocketServer({
