@@ -64,7 +64,8 @@ TEST(WebSocketReader, ExtendedLengths) {
     for (std::size_t n : {std::size_t{256}, std::size_t{65536}}) {
         Bytes frame = {0x82};
         if (n <= 0xFFFF) {
-            frame.insert(frame.end(), {0x7E, static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)});
+            frame.insert(frame.end(),
+                         {0x7E, static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)});
         } else {
             frame.insert(frame.end(), {0x7F, 0, 0, 0, 0, 0, 0x01, 0x00, 0x00});
         }
@@ -136,12 +137,23 @@ TEST(ClientFrame, IsMaskedWithTheGivenKey) {
     EXPECT_EQ(BuildClientFrame(WsOpcode::Text, kHello, key),
               (Bytes{0x81, 0x85, 0x37, 0xfa, 0x21, 0x3d, 0x7f, 0x9f, 0x4d, 0x51, 0x58}));
     // Header sizes: 2 + 4 up to 125 bytes, 4 + 4 from 126, 10 + 4 past 65535.
-    for (auto [n, header] : {std::pair{125u, 6u}, {126u, 8u}, {2044u, 8u}, {4092u, 8u}, {65536u, 14u}}) {
+    for (auto [n, header] :
+         {std::pair{125u, 6u}, {126u, 8u}, {2044u, 8u}, {4092u, 8u}, {65536u, 14u}}) {
         const Bytes frame = BuildClientFrame(WsOpcode::Binary, Bytes(n), key);
         EXPECT_EQ(frame.size(), header + n) << n;
         EXPECT_EQ(frame[0], 0x82);
     }
     EXPECT_EQ(BuildClientCloseFrame(1000, key).size(), 8u);
+    // Every length around the masking's word steps, byte for byte as RFC 6455 defines it.
+    for (std::size_t n : {0u, 1u, 3u, 4u, 7u, 8u, 9u, 15u, 16u, 17u, 3001u}) {
+        Bytes payload(n);
+        for (std::size_t i = 0; i < n; ++i) payload[i] = static_cast<std::uint8_t>(i * 13 + 1);
+        const Bytes frame = BuildClientFrame(WsOpcode::Binary, payload, key);
+        const std::size_t at = frame.size() - n;
+        for (std::size_t i = 0; i < n; ++i) {
+            ASSERT_EQ(frame[at + i], payload[i] ^ key[i % 4]) << "length " << n << " byte " << i;
+        }
+    }
 }
 
 TEST(ClientFrame, RoundTripsThroughTheReader) {

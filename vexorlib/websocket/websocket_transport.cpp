@@ -44,10 +44,15 @@ void WebSocketTransport::OpenTcp(const std::string& host, const std::string& pat
     connect(socket_, &QTcpSocket::errorOccurred, this, &WebSocketTransport::OnError);
     if (port <= 0 || port > 0xFFFF) {
         // Reported like any other failed connect, from the event loop.
-        QTimer::singleShot(0, socket_, [this] { OnError(QAbstractSocket::ConnectionRefusedError); });
+        QTimer::singleShot(0, socket_,
+                           [this] { OnError(QAbstractSocket::ConnectionRefusedError); });
         return;
     }
-    socket_->connectToHost(QString::fromStdString(host), static_cast<quint16>(port));
+    // Unbuffered: writes go straight to the kernel when nothing waits ahead of them and reads
+    // come straight from it, so a message costs one system call instead of a round of the event
+    // loop (the socket still queues what the kernel does not take and writes it when it can).
+    socket_->connectToHost(QString::fromStdString(host), static_cast<quint16>(port),
+                           QIODevice::ReadWrite | QIODevice::Unbuffered);
 }
 
 void WebSocketTransport::CloseTcp(bool sendCloseFrame) {
@@ -94,7 +99,8 @@ int WebSocketTransport::SendFrame(std::span<const std::uint8_t> payload) {
 bool WebSocketTransport::SendOpeningRequest() {
     if (!CanCarryFrames()) return false;
     const std::string request = link_.StartHandshake(host_, path_);
-    return WritePlain(std::span(reinterpret_cast<const std::uint8_t*>(request.data()), request.size()));
+    return WritePlain(
+        std::span(reinterpret_cast<const std::uint8_t*>(request.data()), request.size()));
 }
 
 void WebSocketTransport::OnConnected() {
@@ -110,10 +116,20 @@ void WebSocketTransport::OnConnected() {
 }
 
 void WebSocketTransport::OnReadyRead() {
-    const QByteArray data = socket_->readAll();
-    if (!data.isEmpty()) {
-        OnTcpBytes(std::span(reinterpret_cast<const std::uint8_t*>(data.constData()),
-                             static_cast<std::size_t>(data.size())));
+    const unsigned generation = generation_;
+    while (socket_ != nullptr) {
+        const qint64 n = socket_->read(reinterpret_cast<char*>(readBuffer_.data()),
+                                       static_cast<qint64>(readBuffer_.size()));
+        if (n < 0) {
+            // An unbuffered socket reports the peer's close (or a failed read) only here.
+            OnDisconnected();
+            return;
+        }
+        if (n == 0) return;
+        OnTcpBytes({readBuffer_.data(), static_cast<std::size_t>(n)});
+        if (generation != generation_) return;  // closed by whoever handled the bytes
+        // A full buffer may have left more behind; anything less emptied the kernel's.
+        if (static_cast<std::size_t>(n) < readBuffer_.size()) return;
     }
 }
 

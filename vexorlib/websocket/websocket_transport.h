@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTcpSocket>
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -17,7 +18,7 @@ namespace vexor {
 
 class WebSocketTransport : public QObject {
     Q_OBJECT
-public:
+  public:
     struct Codes {
         int ready;          // with stage 1 (transport up) and 2 (upgraded)
         int connectFailed;  // the TCP connection could not be made
@@ -39,7 +40,7 @@ public:
     // Sends the opening request for the stored host and path.
     bool SendOpeningRequest();
 
-protected:
+  protected:
     void OpenTcp(const std::string& host, const std::string& path, int port);
     // Ends the connection without a status; the close frame goes out when the link is open.
     void CloseTcp(bool sendCloseFrame);
@@ -61,7 +62,7 @@ protected:
 
     Codes codes_;
 
-private:
+  private:
     void OnConnected();
     void OnReadyRead();
     void OnDisconnected();
@@ -72,6 +73,8 @@ private:
     std::size_t maxPayload_;
     int keepAliveIntervalMs_;
     QTcpSocket* socket_ = nullptr;
+    // Bytes of one read from the socket: one TLS record, or many WebSocket frames.
+    std::array<std::uint8_t, 16384> readBuffer_{};
     WebSocketLink link_;
     std::string host_;
     std::string path_;

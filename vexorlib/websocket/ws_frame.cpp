@@ -2,17 +2,32 @@
 
 #include <openssl/rand.h>
 
+#include <array>
+#include <cstring>
 #include <random>
 
 namespace vexor {
 
 WsMaskKey RandomMaskKey() {
-    WsMaskKey key{};
-    if (RAND_bytes(key.data(), static_cast<int>(key.size())) != 1) {
-        // The mask only keeps intermediaries from misreading the stream; any varying key will do.
-        static thread_local std::mt19937 fallback{std::random_device{}()};
-        for (auto& b : key) b = static_cast<std::uint8_t>(fallback());
+    // Keys are drawn from the generator in batches: asking it for every message costs a system
+    // call each time (its fork check), which shows on every send.
+    struct Pool {
+        std::array<std::uint8_t, 256> bytes{};
+        std::size_t used = 256;
+    };
+    static thread_local Pool pool;
+    if (pool.used + 4 > pool.bytes.size()) {
+        if (RAND_bytes(pool.bytes.data(), static_cast<int>(pool.bytes.size())) != 1) {
+            // The mask only keeps intermediaries from misreading the stream; any varying key
+            // will do.
+            static thread_local std::mt19937 fallback{std::random_device{}()};
+            for (auto& b : pool.bytes) b = static_cast<std::uint8_t>(fallback());
+        }
+        pool.used = 0;
     }
+    WsMaskKey key{};
+    std::memcpy(key.data(), pool.bytes.data() + pool.used, key.size());
+    pool.used += key.size();
     return key;
 }
 
@@ -25,23 +40,38 @@ std::vector<std::uint8_t> BuildClientFrame(WsOpcode opcode, std::span<const std:
     if (n <= 125) {
         frame.push_back(static_cast<std::uint8_t>(0x80 | n));
     } else if (n <= 0xFFFF) {
-        frame.insert(frame.end(), {0x80 | 126, static_cast<std::uint8_t>(n >> 8),
-                                   static_cast<std::uint8_t>(n)});
+        frame.insert(frame.end(),
+                     {0x80 | 126, static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)});
     } else {
         frame.push_back(0x80 | 127);
-        for (int shift = 56; shift >= 0; shift -= 8) frame.push_back(static_cast<std::uint8_t>(n >> shift));
+        for (int shift = 56; shift >= 0; shift -= 8)
+            frame.push_back(static_cast<std::uint8_t>(n >> shift));
     }
     frame.insert(frame.end(), key.begin(), key.end());
-    // Sized first so that the masking loop runs over plain memory (it vectorises).
+    // Sized first so that the masking writes into plain memory.
     const std::size_t at = frame.size();
     frame.resize(at + payload.size());
     std::uint8_t* out = frame.data() + at;
-    for (std::size_t i = 0; i < payload.size(); ++i) out[i] = payload[i] ^ key[i & 3];
+    // Eight bytes at a time: the key repeats every four, so twice over it masks a whole word.
+    std::uint8_t key8[8];
+    std::memcpy(key8, key.data(), 4);
+    std::memcpy(key8 + 4, key.data(), 4);
+    std::uint64_t wordKey;
+    std::memcpy(&wordKey, key8, sizeof wordKey);
+    std::size_t i = 0;
+    for (; i + 8 <= payload.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, payload.data() + i, sizeof word);
+        word ^= wordKey;
+        std::memcpy(out + i, &word, sizeof word);
+    }
+    for (; i < payload.size(); ++i) out[i] = payload[i] ^ key[i & 3];
     return frame;
 }
 
 std::vector<std::uint8_t> BuildClientCloseFrame(std::uint16_t code, const WsMaskKey& key) {
-    const std::uint8_t body[2] = {static_cast<std::uint8_t>(code >> 8), static_cast<std::uint8_t>(code)};
+    const std::uint8_t body[2] = {static_cast<std::uint8_t>(code >> 8),
+                                  static_cast<std::uint8_t>(code)};
     return BuildClientFrame(WsOpcode::Close, body, key);
 }
 
@@ -70,7 +100,8 @@ void WebSocketReader::Feed(std::span<const std::uint8_t> bytes, const Events& ev
         } else if (headerHave_ < headerNeed_) {
             if (bytes.empty()) return;
             const std::size_t take = std::min(headerNeed_ - headerHave_, bytes.size());
-            std::copy_n(bytes.begin(), take, header_.begin() + static_cast<std::ptrdiff_t>(headerHave_));
+            std::copy_n(bytes.begin(), take,
+                        header_.begin() + static_cast<std::ptrdiff_t>(headerHave_));
             headerHave_ += take;
             bytes = bytes.subspan(take);
             if (headerHave_ < headerNeed_) return;
@@ -78,7 +109,8 @@ void WebSocketReader::Feed(std::span<const std::uint8_t> bytes, const Events& ev
 
         switch (stage_) {
             case Stage::Header: {
-                if ((header_[0] & 0x70) != 0) return Fail(events, kWsCloseProtocolError, "reserved bits set");
+                if ((header_[0] & 0x70) != 0)
+                    return Fail(events, kWsCloseProtocolError, "reserved bits set");
                 fin_ = (header_[0] & 0x80) != 0;
                 opcode_ = static_cast<WsOpcode>(header_[0] & 0x0F);
                 masked_ = (header_[1] & 0x80) != 0;
@@ -102,7 +134,8 @@ void WebSocketReader::Feed(std::span<const std::uint8_t> bytes, const Events& ev
                     return Fail(events, kWsCloseProtocolError, "continuation without a message");
                 }
                 if ((opcode_ == WsOpcode::Text || opcode_ == WsOpcode::Binary) && inMessage_) {
-                    return Fail(events, kWsCloseProtocolError, "new message inside a fragmented one");
+                    return Fail(events, kWsCloseProtocolError,
+                                "new message inside a fragmented one");
                 }
                 payloadLength_ = code;
                 headerNeed_ = 2 + (code == 126 ? 2 : code == 127 ? 8 : 0);
@@ -112,14 +145,18 @@ void WebSocketReader::Feed(std::span<const std::uint8_t> bytes, const Events& ev
             }
             case Stage::ExtendedLength: {
                 payloadLength_ = 0;
-                for (std::size_t i = 2; i < headerNeed_; ++i) payloadLength_ = payloadLength_ << 8 | header_[i];
+                for (std::size_t i = 2; i < headerNeed_; ++i)
+                    payloadLength_ = payloadLength_ << 8 | header_[i];
                 headerNeed_ += masked_ ? 4 : 0;
                 stage_ = Stage::MaskKey;
                 break;
             }
             case Stage::MaskKey: {
-                if (masked_) std::copy_n(header_.begin() + static_cast<std::ptrdiff_t>(headerNeed_ - 4), 4, mask_.begin());
-                const std::size_t already = (opcode_ == WsOpcode::Continuation) ? message_.size() : 0;
+                if (masked_)
+                    std::copy_n(header_.begin() + static_cast<std::ptrdiff_t>(headerNeed_ - 4), 4,
+                                mask_.begin());
+                const std::size_t already =
+                    (opcode_ == WsOpcode::Continuation) ? message_.size() : 0;
                 if (payloadLength_ > capacity_ || already + payloadLength_ > capacity_) {
                     return Fail(events, kWsCloseTooBig, "message larger than the reader takes");
                 }
@@ -132,7 +169,8 @@ void WebSocketReader::Feed(std::span<const std::uint8_t> bytes, const Events& ev
             case Stage::Payload: {
                 const std::size_t want = static_cast<std::size_t>(payloadLength_) - frame_.size();
                 const std::size_t take = std::min(want, bytes.size());
-                frame_.insert(frame_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(take));
+                frame_.insert(frame_.end(), bytes.begin(),
+                              bytes.begin() + static_cast<std::ptrdiff_t>(take));
                 bytes = bytes.subspan(take);
                 if (frame_.size() == payloadLength_) FrameComplete(events);
                 break;
