@@ -48,11 +48,13 @@ class PkgwareOverUsb : public ::testing::Test {
         std::filesystem::remove_all(dir_);
     }
 
-    void StartAndOpen() {
-        sim_.start(VEXOR_DEVSIM_PATH,
-                   {"--link", QString::fromStdString(link_), "--image-out",
-                    QString::fromStdString(dir_ + "/image"), "--package-out",
-                    QString::fromStdString(dir_ + "/package"), "--pkgware-info", kProduct});
+    void StartAndOpen(const QStringList& faults = {}) {
+        sim_.start(
+            VEXOR_DEVSIM_PATH,
+            QStringList{"--link", QString::fromStdString(link_), "--image-out",
+                        QString::fromStdString(dir_ + "/image"), "--package-out",
+                        QString::fromStdString(dir_ + "/package"), "--pkgware-info", kProduct} +
+                faults);
         ASSERT_TRUE(sim_.waitForStarted(5000));
         ASSERT_TRUE(sim_.waitForReadyRead(5000));
         ASSERT_EQ(session.OpenUSB(kPortNumber), 0);
@@ -93,16 +95,46 @@ TEST_F(PkgwareOverUsb, PackageThenFirmwareThroughTheBootloader) {
     EXPECT_EQ(ReadFile(dir_ + "/image"), firmware);
 }
 
-TEST_F(PkgwareOverUsb, NoFirmwareSectionSendsNothing) {
-    StartAndOpen();
+TEST_F(PkgwareOverUsb, FailedChangesWriteNoPackage) {
     fixture::PackageSpec p;
     p.info = kProduct;
-    session.callbacks().progress = RecordProgress;
-    EXPECT_EQ(session.ChangePkgware(fixture::BuildPackage(p, nullptr).bytes),
-              CHANGE_FIRMWARE_FAILED);
-    EXPECT_EQ(session.callbacks().progress, nullptr);
-    EXPECT_FALSE(std::filesystem::exists(dir_ + "/package"));
-    EXPECT_EQ(session.connectType(), CONNECT_USB);
+    const Bytes package = fixture::BuildPackage(p, nullptr).bytes;
+    Bytes withFirmware = package;
+    const Bytes firmware = fixture::BuildFirmware({}, nullptr).bytes;
+    withFirmware.insert(withFirmware.end(), firmware.begin(), firmware.end());
+    struct Case {
+        const char* what;
+        QStringList faults;
+        const Bytes& file;
+        int result;
+        int error;
+    };
+    const Case cases[] = {
+        {"no firmware section", {}, package, CHANGE_FIRMWARE_FAILED, 0},
+        {"package area refused",
+         {"--refuse-package-open"},
+         withFirmware,
+         CHANGE_PACKAGE_FAILED,
+         LIBERR_TRANSFER},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartAndOpen(c.faults);
+        session.callbacks().progress = RecordProgress;
+        EXPECT_EQ(session.ChangePkgware(c.file), c.result);
+        EXPECT_EQ(session.lastError(), c.error);
+        EXPECT_EQ(session.callbacks().progress, nullptr);
+        EXPECT_TRUE(g_progress.empty());
+        // The device stays in its firmware, and no area write reached it.
+        EXPECT_EQ(session.connectType(), CONNECT_USB);
+        EXPECT_FALSE(session.bootloaderMode());
+        platform::WaitWhile([] { return true; }, 100);
+        const std::string log = sim_.readAllStandardError().toStdString();
+        EXPECT_EQ(log.find("area write"), std::string::npos) << log;
+        EXPECT_FALSE(std::filesystem::exists(dir_ + "/package"));
+        TearDown();
+        SetUp();
+    }
 }
 
 }  // namespace
