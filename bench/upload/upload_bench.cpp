@@ -5,7 +5,8 @@
 //   WSS  the simulator's WsServer in this process on 127.0.0.1. Library: the DFU chain, one
 //        "dfu write" frame per 896-byte chunk (console reads of 1016 exceed 1000), each waiting
 //        for its reply; whole ChangePkgware. Reference: OpenSSL's TLS-PSK client sends frames of
-//        the same size to the simulator's echo command, each waiting for its ack.
+//        the same size to the simulator's echo command, each waiting for its ack; and, to tell
+//        the simulator's share from the client's, the same DFU chain as the library's.
 //   pty  vexor-devsim on a pseudo-terminal. Package: the area write 4/1/0, one data frame per
 //        8192-byte window the device asks for. Image: the bootloader's 4096-byte writes. Both
 //        are timed from the first chunk sent to the one that completes the section (the
@@ -14,8 +15,8 @@
 //        out; the whole ChangePkgware, waits included, is printed as well.
 //
 // Build: cmake --build --preset default --target bench_upload
-// Run:   taskset -c 4-7 build/default/bench/upload/bench_upload [RUNS]   (3 runs by default;
-//        medians are printed). Not run by ctest.
+// Run:   taskset -c 4-7 build/default/bench/upload/bench_upload [RUNS [wss|pty]]
+//        (3 runs of both by default; medians are printed). Not run by ctest.
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -152,22 +153,35 @@ std::optional<double> LibraryOverWss(int port, const PackageFile& f) {
     return seconds;
 }
 
-std::optional<double> ReferenceOverWss(int port, const PackageFile& f) {
+// Frames of the library's size, each waiting for its answer: to the echo command, or (`dfu`) the
+// same DFU chain the library sends, to tell the simulator's part from the client's.
+std::optional<double> ReferenceOverWss(int port, const PackageFile& f, bool dfu) {
     bench::ReferenceWsClient client(kUser, kPassword);
     if (!client.Connect(port, true)) {
         std::fprintf(stderr, "WSS reference: no connection\n");
         return {};
     }
     vexor::SequenceCounters seq;
+    const vexor::CommandKey key = dfu ? vexor::CommandKey{5, 7, 0} : kEcho;
+    const auto exchange = [&](const Bytes& frame) {
+        return client.SendMessage(frame) && client.ReadMessage().has_value();
+    };
     const auto start = Clock::now();
-    for (const Bytes* section : {&f.package, &f.firmware}) {
-        for (std::size_t at = 0; at < section->size(); at += kDfuChunk) {
-            const std::size_t n = std::min(kDfuChunk, section->size() - at);
-            const Bytes frame = std::move(vexor::CommandFrameWriter(seq.NextCommand(), kEcho)
-                                              .PaddedText("dfu write qkfs")
-                                              .Binary({section->data() + at, n}))
+    for (const bool firmware : {false, true}) {
+        const Bytes& section = firmware ? f.firmware : f.package;
+        const std::string area = firmware ? "firm" : "qkfs";
+        if (dfu && (!exchange(vexor::BuildTextCommand(seq, key, "dfu unlock " + area + " Qn7s")) ||
+                    !exchange(vexor::BuildTextCommand(seq, key, "dfu erase " + area + " all")))) {
+            return {};
+        }
+        const std::string write = "dfu write " + area;
+        for (std::size_t at = 0; at < section.size(); at += kDfuChunk) {
+            const std::size_t n = std::min(kDfuChunk, section.size() - at);
+            const Bytes frame = std::move(vexor::CommandFrameWriter(seq.NextCommand(), key)
+                                              .PaddedText(write)
+                                              .Binary({section.data() + at, n}))
                                     .Finish();
-            if (!client.SendMessage(frame) || !client.ReadMessage()) {
+            if (!exchange(frame)) {
                 std::fprintf(stderr, "WSS reference: no answer at %zu\n", at);
                 return {};
             }
@@ -363,15 +377,22 @@ void PrintRow(const char* what, const std::vector<double>& library,
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const std::string only = argc > 2 ? argv[2] : "";
     const PackageFile f = MakeFile();
     const double size = static_cast<double>(f.file.size());
     std::printf("package file: %zu bytes (package %zu, firmware %zu), %d runs each\n",
                 f.file.size(), f.package.size(), f.firmware.size(), runs);
 
-    std::vector<double> wssLibrary, wssReference;
-    if (auto server = StartNetworkDevice()) {
+    std::vector<double> wssLibrary, wssReference, wssDfuReference;
+    auto server = only != "pty" ? StartNetworkDevice() : nullptr;
+    if (server) {
         for (int i = 0; i < runs; ++i) {
-            if (auto s = ReferenceOverWss(server->port(), f)) wssReference.push_back(size / *s);
+            if (auto s = ReferenceOverWss(server->port(), f, false)) {
+                wssReference.push_back(size / *s);
+            }
+            if (auto s = ReferenceOverWss(server->port(), f, true)) {
+                wssDfuReference.push_back(size / *s);
+            }
             if (auto s = LibraryOverWss(server->port(), f)) wssLibrary.push_back(size / *s);
         }
         server->Stop();
@@ -382,7 +403,7 @@ int main(int argc, char** argv) {
 
     QTemporaryDir dir;
     std::vector<double> whole, package, image, packageReference, imageReference;
-    for (int i = 0; i < runs; ++i) {
+    for (int i = 0; i < runs && only != "wss"; ++i) {
         if (auto r = ReferencePackageOverPty(f.package)) packageReference.push_back(*r);
         if (auto r = ReferenceImageOverPty(f.firmware)) imageReference.push_back(*r);
         if (auto figures = LibraryOverPty(f, dir)) {
@@ -393,12 +414,13 @@ int main(int argc, char** argv) {
     }
 
     PrintRow("WSS, 896-byte DFU chunks", wssLibrary, wssReference);
+    PrintRow("  (reference through the DFU path)", wssLibrary, wssDfuReference);
     PrintRow("pty, package, 8192-byte windows", package, packageReference);
     PrintRow("pty, image, 4096-byte writes", image, imageReference);
     std::printf("%-34s library %12.0f B/s  (includes the prescribed waits)\n",
                 "pty, whole ChangePkgware", Median(whole));
-    return wssLibrary.size() == static_cast<std::size_t>(runs) &&
-                   whole.size() == static_cast<std::size_t>(runs)
-               ? 0
-               : 1;
+    const auto complete = [&](const std::vector<double>& v, const char* part) {
+        return only == part || v.size() == static_cast<std::size_t>(runs);
+    };
+    return complete(wssLibrary, "pty") && complete(whole, "wss") ? 0 : 1;
 }
