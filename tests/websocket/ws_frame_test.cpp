@@ -157,7 +157,7 @@ TEST(ClientFrame, RoundTripsThroughTheReader) {
     EXPECT_NE(RandomMaskKey(), RandomMaskKey());
 }
 
-TEST(ClientFrame, MaskKeysStayUnrepeatedAcrossBatchesOfTheGenerator) {
+TEST(ClientFrame, MaskKeysAreNotRepeated) {
     std::set<WsMaskKey> keys;
     for (int i = 0; i < 1000; ++i) keys.insert(RandomMaskKey());
     // One repeat is let pass: among 1000 random 4-byte keys it happens about once in 8600 runs.

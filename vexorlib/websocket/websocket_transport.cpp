@@ -3,7 +3,6 @@
 #include <QLoggingCategory>
 #include <QTimer>
 
-#include "platform/core/socket_send.h"
 #include "platform/core/tcp_keepalive.h"
 #include "vexorlib/session/session_messages.h"
 
@@ -80,17 +79,7 @@ void WebSocketTransport::Retire(QTcpSocket* socket) {
 
 bool WebSocketTransport::WriteTcp(std::span<const std::uint8_t> bytes) {
     if (socket_ == nullptr || !connected_) return false;
-    // What the kernel takes at once goes now: handed to the socket, every write would wait a
-    // pass of the event loop (and its notifier switched on and off), which a request that waits
-    // for its reply pays each time. Only with nothing queued before it, so the order holds.
-    if (socket_->bytesToWrite() == 0) {
-        const long taken = platform::SendAvailable(static_cast<int>(socket_->socketDescriptor()),
-                                                   bytes.data(), bytes.size());
-        // An error is the socket's to find and report, as for anything it writes itself.
-        if (taken > 0) bytes = bytes.subspan(static_cast<std::size_t>(taken));
-        if (bytes.empty()) return true;
-    }
-    // The socket queues the rest and writes it when it can.
+    // The socket queues what the kernel does not take yet and writes it when it can.
     return socket_->write(reinterpret_cast<const char*>(bytes.data()),
                           static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
 }

@@ -2,29 +2,17 @@
 
 #include <openssl/rand.h>
 
-#include <algorithm>
-#include <array>
 #include <random>
 
 namespace vexor {
 
 WsMaskKey RandomMaskKey() {
-    // Keys are drawn from the generator a batch at a time: a call per frame costs a request that
-    // waits for its reply more than the masking itself.
-    static thread_local std::array<std::uint8_t, 256> pool{};
-    static thread_local std::size_t used = pool.size();
     WsMaskKey key{};
-    if (used + key.size() > pool.size()) {
-        if (RAND_bytes(pool.data(), static_cast<int>(pool.size())) != 1) {
-            // The mask only keeps intermediaries from misreading the stream: any varying key does.
-            static thread_local std::mt19937 fallback{std::random_device{}()};
-            for (auto& b : key) b = static_cast<std::uint8_t>(fallback());
-            return key;
-        }
-        used = 0;
+    if (RAND_bytes(key.data(), static_cast<int>(key.size())) != 1) {
+        // The mask only keeps intermediaries from misreading the stream; any varying key will do.
+        static thread_local std::mt19937 fallback{std::random_device{}()};
+        for (auto& b : key) b = static_cast<std::uint8_t>(fallback());
     }
-    std::copy_n(pool.begin() + static_cast<std::ptrdiff_t>(used), key.size(), key.begin());
-    used += key.size();
     return key;
 }
 
