@@ -2,26 +2,18 @@
 // loopback against the device simulator: through the library's transports, and the same bytes
 // through a minimal blocking client (plain sockets, or OpenSSL's own TLS client) in the same run.
 // Prints throughput library / reference for each exchange; the goal is at least 0.8.
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <openssl/evp.h>
-#include <openssl/ssl.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "bench/support/reference_ws_client.h"
 #include "platform/core/event_wait.h"
 #include "tests/devsim/ws_server.h"
 #include "vexorlib/frames/frame_builder.h"
@@ -84,130 +76,6 @@ class LibraryClient {
     vexor::CWndMain session_;
 };
 
-unsigned ClientKey(SSL*, const char* hint, char* identity, unsigned max_identity,
-                   unsigned char* psk, unsigned max_psk) {
-    if (max_identity <= std::strlen(kUser) || max_psk < 32) return 0;
-    std::strcpy(identity, kUser);
-    std::string salt = std::string(kUser) + "@";
-    if (hint != nullptr) {
-        const char* eq = std::strchr(hint, '=');
-        salt += eq != nullptr ? eq + 1 : hint;
-    }
-    PKCS5_PBKDF2_HMAC_SHA1(kPassword, static_cast<int>(std::strlen(kPassword)),
-                           reinterpret_cast<const unsigned char*>(salt.data()),
-                           static_cast<int>(salt.size()), 4096, 32, psk);
-    return 32;
-}
-
-// The reference: a blocking WebSocket client on a plain socket or OpenSSL's TLS client.
-class ReferenceClient {
-  public:
-    ~ReferenceClient() {
-        if (ssl_ != nullptr) SSL_free(ssl_);
-        if (ctx_ != nullptr) SSL_CTX_free(ctx_);
-        if (fd_ >= 0) ::close(fd_);
-    }
-    bool Connect(int port, bool tls) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(static_cast<uint16_t>(port));
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return false;
-        const int one = 1;
-        ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        if (tls) {
-            ctx_ = SSL_CTX_new(TLS_client_method());
-            SSL_CTX_set_max_proto_version(ctx_, TLS1_2_VERSION);
-            SSL_CTX_set_cipher_list(ctx_, "PSK-AES128-CBC-SHA:PSK-AES256-CBC-SHA");
-            SSL_CTX_set_psk_client_callback(ctx_, ClientKey);
-            ssl_ = SSL_new(ctx_);
-            SSL_set_fd(ssl_, fd_);
-            if (SSL_connect(ssl_) != 1) return false;
-        }
-        const std::string request =
-            "GET /vexor HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
-            "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
-            "Sec-WebSocket-Protocol: vdb.vexor\r\nSec-WebSocket-Version: 13\r\n\r\n";
-        if (!Write(reinterpret_cast<const uint8_t*>(request.data()), request.size())) return false;
-        while (true) {
-            const auto end = std::search(in_.begin(), in_.end(), kBlank, kBlank + 4);
-            if (end != in_.end()) {
-                const bool ok = in_.size() > 12 && std::memcmp(in_.data(), "HTTP/1.1 101", 12) == 0;
-                in_.erase(in_.begin(), end + 4);
-                return ok;
-            }
-            if (!Fill()) return false;
-        }
-    }
-    bool SendMessage(const Bytes& payload) {
-        Bytes frame = {0x82};
-        if (payload.size() <= 125) {
-            frame.push_back(static_cast<uint8_t>(0x80 | payload.size()));
-        } else {
-            frame.push_back(0x80 | 126);
-            frame.push_back(static_cast<uint8_t>(payload.size() >> 8));
-            frame.push_back(static_cast<uint8_t>(payload.size()));
-        }
-        uint8_t mask[4];
-        const uint32_t r = random_();
-        std::memcpy(mask, &r, 4);
-        frame.insert(frame.end(), mask, mask + 4);
-        for (std::size_t i = 0; i < payload.size(); ++i) frame.push_back(payload[i] ^ mask[i % 4]);
-        return Write(frame.data(), frame.size());
-    }
-    // The next data message; control frames are skipped.
-    std::optional<Bytes> ReadMessage() {
-        while (true) {
-            if (in_.size() >= 2) {
-                std::size_t header = 2;
-                std::size_t length = in_[1] & 0x7F;
-                if (length == 126 && in_.size() >= 4) {
-                    length = (std::size_t{in_[2]} << 8) | in_[3];
-                    header = 4;
-                }
-                if (length != 126 && in_.size() >= header + length) {
-                    const uint8_t opcode = in_[0] & 0x0F;
-                    Bytes payload(in_.begin() + static_cast<long>(header),
-                                  in_.begin() + static_cast<long>(header + length));
-                    in_.erase(in_.begin(), in_.begin() + static_cast<long>(header + length));
-                    if (opcode < 8) return payload;
-                    continue;
-                }
-            }
-            if (!Fill()) return std::nullopt;
-        }
-    }
-
-  private:
-    static constexpr char kBlank[] = "\r\n\r\n";
-
-    bool Write(const uint8_t* p, std::size_t n) {
-        while (n > 0) {
-            const long done = ssl_ != nullptr ? SSL_write(ssl_, p, static_cast<int>(n))
-                                              : ::send(fd_, p, n, MSG_NOSIGNAL);
-            if (done <= 0) return false;
-            p += done;
-            n -= static_cast<std::size_t>(done);
-        }
-        return true;
-    }
-    bool Fill() {
-        uint8_t buffer[16384];
-        const long n = ssl_ != nullptr ? SSL_read(ssl_, buffer, sizeof buffer)
-                                       : ::recv(fd_, buffer, sizeof buffer, 0);
-        if (n <= 0) return false;
-        in_.insert(in_.end(), buffer, buffer + n);
-        return true;
-    }
-
-    int fd_ = -1;
-    SSL_CTX* ctx_ = nullptr;
-    SSL* ssl_ = nullptr;
-    Bytes in_;
-    std::mt19937 random_{42};
-};
-
 Bytes EchoFrame(vexor::SequenceCounters& seq) {
     return vexor::BuildCommandBinary(seq, kEcho, Bytes(64, 0x5A));
 }
@@ -230,7 +98,7 @@ void LibraryRoundTrip(benchmark::State& state, bool tls) {
 }
 
 void ReferenceRoundTrip(benchmark::State& state, bool tls) {
-    ReferenceClient client;
+    bench::ReferenceWsClient client(kUser, kPassword);
     if (!client.Connect(Server(tls).port(), tls)) return state.SkipWithError("no connection");
     vexor::SequenceCounters seq;
     for (auto _ : state) {
@@ -259,7 +127,7 @@ void LibraryBulk(benchmark::State& state, bool tls) {
 }
 
 void ReferenceBulk(benchmark::State& state, bool tls) {
-    ReferenceClient client;
+    bench::ReferenceWsClient client(kUser, kPassword);
     if (!client.Connect(Server(tls).port(), tls)) return state.SkipWithError("no connection");
     vexor::SequenceCounters seq;
     for (auto _ : state) {

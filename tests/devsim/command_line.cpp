@@ -78,6 +78,10 @@ std::variant<Options, std::string> ParseCommandLine(const std::vector<std::strin
             options.serial.faults.split_ready_line = true;
             continue;
         }
+        if (arg == "--refuse-package-open") {
+            options.refusePackageOpen = true;
+            continue;
+        }
         if (arg == "--refuse-upgrade" || arg == "--ws-coalesce" || arg == "--ping-inside" ||
             arg == "--no-hint") {
             WsFaults& ws = options.network.faults;
@@ -310,6 +314,7 @@ is printed as a further line on standard output.
   --image-out FILE        write each image that passed its CRC to FILE
   --pkgware-info TEXT     the device's own package information text
   --package-out FILE      write each package written to area 4/1/0 to FILE
+  --refuse-package-open   answer the package-area open (5/5/1) with -1
   --return-delay MS       the port is away this long on a restart (300)
   --return-busy MS        the port comes back held by another user this long
   --drop-image-after N    the port goes away for good after N image bytes

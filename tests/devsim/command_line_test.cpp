@@ -42,9 +42,10 @@ TEST(DevsimCommandLine, TakesAreasAndFaults) {
 }
 
 TEST(DevsimCommandLine, TakesTheUsbSide) {
-    const Options o = Parse({"--link", "/tmp/p5", "--bootloader", "--image-out", "img",
-                             "--return-delay", "1500", "--return-busy", "700", "--drop-image-after",
-                             "3000", "--stall-image", "1200", "--split-ready"});
+    const Options o =
+        Parse({"--link", "/tmp/p5", "--bootloader", "--image-out", "img", "--return-delay", "1500",
+               "--return-busy", "700", "--drop-image-after", "3000", "--stall-image", "1200",
+               "--split-ready", "--refuse-package-open"});
     EXPECT_EQ(o.serial.link, "/tmp/p5");
     EXPECT_TRUE(o.serial.start_in_bootloader);
     EXPECT_EQ(o.serial.image_out, "img");
@@ -53,10 +54,12 @@ TEST(DevsimCommandLine, TakesTheUsbSide) {
     EXPECT_EQ(o.serial.faults.drop_after_image_bytes, 3000u);
     EXPECT_EQ(o.serial.faults.stall_image_ms, 1200u);
     EXPECT_TRUE(o.serial.faults.split_ready_line);
+    EXPECT_TRUE(o.refusePackageOpen);
 
     const Options none = Parse({});
     EXPECT_TRUE(none.serial.link.empty());
     EXPECT_FALSE(none.serial.start_in_bootloader);
+    EXPECT_FALSE(none.refusePackageOpen);
     EXPECT_EQ(none.serial.return_delay_ms, 300u);
 }
 

@@ -150,6 +150,7 @@ bool SaveImage(const std::string& path, const devsim::Bytes& image) {
 bool SetUp(const devsim::Options& options, devsim::Device& device,
            devsim::IdentityProfile& identity, devsim::SecretStore& secrets) {
     identity.pkgwareInfo = options.pkgwareInfo;
+    identity.refusePackageOpen = options.refusePackageOpen;
     devsim::InstallIdentityHandlers(device, identity);
     device.faults = options.faults;
     bool has_secrets = false;

@@ -118,7 +118,9 @@ class Handlers : public std::enable_shared_from_this<Handlers> {
         d_.SetHandler(1, 4, 0, [self](const Command& c) { return self->Setting(c); });
         d_.SetHandler(5, 7, 0, [self](const Command& c) { return self->Service(c); });
         // Opens the package area for the write that follows.
-        d_.SetHandler(5, 5, 1, [](const Command&) { return Reply::Int(0); });
+        d_.SetHandler(5, 5, 1, [self](const Command&) {
+            return Reply::Int(self->p_.refusePackageOpen ? -1 : 0);
+        });
         d_.SetHandler(1, 7, 3,
                       [self](const Command&) { return Reply::Int(self->p_.largestPayload); });
         d_.SetHandler(5, 1, 0, [self](const Command&) {

@@ -63,6 +63,8 @@ struct IdentityProfile {
     bool qkfsUnlocked = false;
     bool firmUnlocked = false;
     std::vector<std::string> dfuUpdates;
+    // Over USB: the package-area open (5/5/1) is refused, so no package write can start.
+    bool refusePackageOpen = false;
     int32_t largestPayload = 1024;
     std::string fileName;
     std::string pkgwareInfo;

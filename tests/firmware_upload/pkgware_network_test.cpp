@@ -1,7 +1,10 @@
 // Package changes over the network: the library's DFU chain against the simulated device on
-// loopback, which reassembles what it was sent.
+// loopback, which reassembles what it was sent; and the refusals that come before anything is
+// sent, on a session joined to the simulator in memory.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryFile>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +12,7 @@
 #include "platform/core/event_wait.h"
 #include "tests/devsim/ws_server.h"
 #include "tests/firmware/package_fixture.h"
+#include "tests/identify/identified_device.h"
 #include "vexorlib/session/wnd_main.h"
 
 namespace vexor {
@@ -231,6 +235,51 @@ TEST(PkgwareExport, NotConnectedClearsTheCallback) {
     EXPECT_EQ(ChangePkgware(file.file.data(), static_cast<int>(file.file.size()), RecordProgress),
               CHANGE_NOT_CONNECTED);
     EXPECT_EQ(ChangePkgware(nullptr, 0, RecordProgress), CHANGE_PACKAGE_FAILED);
+}
+
+// A package section longer than the transfer buffer may ever grow to. (A firmware section's
+// header cannot describe one: its two 16-byte unit counts reach about 2 MiB.) The section really
+// is that long, read from a file mapped read-only as the program maps what the user picked.
+TEST(PkgwareTransferCapacity, OversizedPackageIsRefusedBeforeAnythingIsSent) {
+    fixture::PackageSpec p;
+    p.units = CWndMain::kTransferCap / 1024 + 1;
+    p.info = kProduct;
+    QTemporaryFile temp;
+    ASSERT_TRUE(temp.open());
+    {
+        Bytes file = fixture::BuildPackage(p, nullptr).bytes;
+        const Bytes firmware = fixture::BuildFirmware({}, nullptr).bytes;
+        file.insert(file.end(), firmware.begin(), firmware.end());
+        ASSERT_EQ(temp.write(reinterpret_cast<const char*>(file.data()),
+                             static_cast<qint64>(file.size())),
+                  static_cast<qint64>(file.size()));
+        ASSERT_TRUE(temp.flush());
+    }
+    QFile readOnly(temp.fileName());
+    ASSERT_TRUE(readOnly.open(QIODevice::ReadOnly));
+    const uchar* mapped = readOnly.map(0, readOnly.size());
+    ASSERT_NE(mapped, nullptr);
+    const std::span<const std::uint8_t> file(mapped, static_cast<std::size_t>(readOnly.size()));
+
+    auto profile = testsupport::StandardProfile();
+    profile.pkgwareInfo = kProduct;
+    testsupport::IdentifiedDevice device(profile);
+    ASSERT_TRUE(device.Identify(CONNECT_WS));
+    CWndMain& session = device.session;
+    for (const int type : {CONNECT_WS, CONNECT_WSS, CONNECT_USB}) {
+        SCOPED_TRACE(type);
+        session.setConnectType(type);
+        device.link.sent.clear();
+        g_progress.clear();
+        session.callbacks().progress = RecordProgress;
+        EXPECT_EQ(session.ChangePkgware(file), CHANGE_PACKAGE_FAILED);
+        EXPECT_EQ(session.lastError(), LIBERR_TRANSFER);
+        EXPECT_EQ(session.callbacks().progress, nullptr);
+        EXPECT_TRUE(g_progress.empty());
+        EXPECT_TRUE(device.link.sent.empty());
+    }
+    EXPECT_EQ(device.profile.dfuWrites, 0);
+    EXPECT_TRUE(device.profile.dfuQkfs.empty());
 }
 
 }  // namespace

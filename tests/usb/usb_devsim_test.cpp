@@ -3,14 +3,12 @@
 // switch, the port's return and the device's faults on the way.
 #include <gtest/gtest.h>
 
-#include <QProcess>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "platform/core/event_wait.h"
-#include "platform/core/usb_serial_ports.h"
+#include "tests/support/usb_test_ports.h"
 #include "tests/usb/firmware_section.h"
 #include "vexorlib/session/wnd_main.h"
 
@@ -37,12 +35,9 @@ Bytes ReadFile(const std::string& path) {
 class UsbAgainstDevsim : public ::testing::Test {
   protected:
     void SetUp() override {
-        char dir[] = "/tmp/usb_devsim_XXXXXX";
-        ASSERT_NE(::mkdtemp(dir), nullptr);
-        dir_ = dir;
-        link_ = dir_ + "/port5";
-        image_ = dir_ + "/image";
-        ::setenv(platform::kTestSerialPortsVariable, ("5=" + link_).c_str(), 1);
+        std::string error;
+        ASSERT_TRUE(ports_.Create({kPortNumber}, &error)) << error;
+        image_ = ports_.dir() + "/image";
         g_status.clear();
         g_progress.clear();
         session.callbacks().deviceStatus = RecordStatus;
@@ -50,21 +45,17 @@ class UsbAgainstDevsim : public ::testing::Test {
     }
     void TearDown() override {
         session.CloseUSB();
-        sim_.kill();
-        sim_.waitForFinished(3000);
-        ::unsetenv(platform::kTestSerialPortsVariable);
-        std::filesystem::remove_all(dir_);
+        sim_.Stop();
+        ports_.Remove();
     }
 
     // Starts the simulator and waits for its first terminal.
-    void StartSimulator(QStringList extra) {
-        QStringList args = {"--link", QString::fromStdString(link_), "--image-out",
-                            QString::fromStdString(image_)};
-        args += extra;
-        sim_.start(VEXOR_DEVSIM_PATH, args);
-        ASSERT_TRUE(sim_.waitForStarted(5000));
-        ASSERT_TRUE(sim_.waitForReadyRead(5000));
-        ASSERT_TRUE(sim_.readLine().startsWith("/dev/pts/"));
+    void StartSimulator(const QStringList& extra) {
+        std::string error;
+        ASSERT_TRUE(sim_.Start(ports_.Link(kPortNumber),
+                               QStringList{"--image-out", QString::fromStdString(image_)} + extra,
+                               &error))
+            << error;
     }
 
     void OpenFirmware() {
@@ -79,19 +70,18 @@ class UsbAgainstDevsim : public ::testing::Test {
         g_status.clear();
     }
 
-    std::string Log() { return sim_.readAllStandardError().toStdString(); }
+    std::string Log() { return sim_.Log(); }
 
     CWndMain session;
-    QProcess sim_;
-    std::string dir_;
-    std::string link_;
+    testsupport::UsbTestPorts ports_;
+    testsupport::DevsimProcess sim_;
     std::string image_;
 };
 
 TEST_F(UsbAgainstDevsim, AreaReadThenFirmwareThroughTheBootloader) {
     Bytes area(9000);
     for (std::size_t i = 0; i < area.size(); ++i) area[i] = static_cast<std::uint8_t>(i % 251);
-    const std::string areaFile = dir_ + "/area";
+    const std::string areaFile = ports_.dir() + "/area";
     std::ofstream(areaFile, std::ios::binary)
         .write(reinterpret_cast<const char*>(area.data()), static_cast<long>(area.size()));
     StartSimulator({"--area", QString::fromStdString("3/2/1=" + areaFile)});

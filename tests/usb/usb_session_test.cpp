@@ -17,6 +17,7 @@
 #include "platform/core/tick_count.h"
 #include "platform/core/usb_serial_ports.h"
 #include "tests/devsim/serial_line.h"
+#include "tests/support/usb_test_ports.h"
 #include "tests/usb/firmware_section.h"
 #include "vexorlib/session/wnd_main.h"
 
@@ -129,12 +130,9 @@ bool WaitFor(const std::function<bool()>& done, std::uint32_t limitMs) {
 class UsbSession : public ::testing::Test {
   protected:
     void SetUp() override {
-        char dir[] = "/tmp/usb_session_XXXXXX";
-        ASSERT_NE(::mkdtemp(dir), nullptr);
-        dir_ = dir;
-        link_ = dir_ + "/port7";
-        ::setenv(platform::kTestSerialPortsVariable,
-                 ("7=" + link_ + ",12=" + dir_ + "/port12").c_str(), 1);
+        std::string error;
+        ASSERT_TRUE(ports_.Create({kPortNumber, 12}, &error)) << error;
+        link_ = ports_.Link(kPortNumber);
         port_ = std::make_unique<DevicePort>(link_);
         session.setIdentifyEnabled(false);  // these tests are about the serial transport
         g_status.clear();
@@ -146,8 +144,7 @@ class UsbSession : public ::testing::Test {
     void TearDown() override {
         session.CloseUSB();
         port_.reset();
-        ::unsetenv(platform::kTestSerialPortsVariable);
-        std::filesystem::remove_all(dir_);
+        ports_.Remove();
     }
 
     // The simulated device's serial side answers on the port.
@@ -166,7 +163,7 @@ class UsbSession : public ::testing::Test {
     }
 
     CWndMain session;
-    std::string dir_;
+    testsupport::UsbTestPorts ports_;
     std::string link_;
     std::unique_ptr<DevicePort> port_;
     devsim::Device device_;

@@ -1,10 +1,14 @@
 // Both WebSocket transports against the device simulator's network side: TLS alerts and
 // identity hints, opening replies cut across reads, control frames inside device messages,
-// closes and refusals, and area reads that span many frames.
+// closes and refusals, area reads that span many frames, and bursts the socket cannot take at
+// once.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QTemporaryFile>
@@ -220,6 +224,37 @@ TEST_P(DevsimTransport, AreaReadOfSeveralKilobytes) {
         EXPECT_EQ(std::vector<std::uint8_t>(got.begin(), got.end()), area);
         TearDown();
     }
+    EXPECT_TRUE(g_status.empty());
+}
+
+TEST_P(DevsimTransport, BurstTheKernelCannotTakeArrivesWholeAndInOrder) {
+    // The device stops reading now and then, so the socket buffers fill, the rest of the burst
+    // waits in the transport behind what the kernel took, and the kernel makes room again while
+    // some of it still waits there.
+    constexpr std::uint32_t kFrames = 3000;
+    std::vector<std::uint32_t> received;
+    devsim::Device& device = StartServer(Config(secure()));
+    device.SetHandler(2, 2, 7, [&](const devsim::Command& c) -> std::optional<devsim::Reply> {
+        if (received.size() % 150 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const auto& value = c.params.empty() ? devsim::Bytes{} : c.params[0].value;
+        received.push_back(value.size() < 4 ? UINT32_MAX : ReadBE32(value.data()));
+        return std::nullopt;
+    });
+    Connect();
+    ASSERT_TRUE(WaitUpgraded());
+    const std::size_t payload = (secure() ? CSocketWSS::kMaxPayload : CSocketWS::kMaxPayload) - 12;
+    for (std::uint32_t i = 0; i < kFrames; ++i) {
+        std::vector<std::uint8_t> data(payload, static_cast<std::uint8_t>(i));
+        data[0] = static_cast<std::uint8_t>(i >> 24);
+        data[1] = static_cast<std::uint8_t>(i >> 16);
+        data[2] = static_cast<std::uint8_t>(i >> 8);
+        data[3] = static_cast<std::uint8_t>(i);
+        ASSERT_GT(session.Send(BuildCommandBinary(session.sequence(), {2, 2, 7}, data)), 0) << i;
+    }
+    EXPECT_TRUE(Echo(20000)) << session.lastError();
+    server->Stop();
+    ASSERT_EQ(received.size(), kFrames);
+    for (std::uint32_t i = 0; i < kFrames; ++i) ASSERT_EQ(received[i], i);
     EXPECT_TRUE(g_status.empty());
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "vexorlib/websocket/ws_frame.h"
 
 namespace vexor {
@@ -165,6 +167,13 @@ TEST(ClientFrame, RoundTripsThroughTheReader) {
     ASSERT_EQ(r.messages.size(), 1u);
     EXPECT_EQ(r.messages[0], payload);
     EXPECT_NE(RandomMaskKey(), RandomMaskKey());
+}
+
+TEST(ClientFrame, MaskKeysAreNotRepeated) {
+    std::set<WsMaskKey> keys;
+    for (int i = 0; i < 1000; ++i) keys.insert(RandomMaskKey());
+    // One repeat is let pass: among 1000 random 4-byte keys it happens about once in 8600 runs.
+    EXPECT_GE(keys.size(), 999u);
 }
 
 }  // namespace

@@ -50,6 +50,8 @@ class CWndMain : public platform::MessageWindow {
     bool ready() const { return ready_; }
     int lastError() const { return lastError_; }
     std::uint32_t timeLimit() const { return timeLimitMs_; }
+    // Tests and the fuzzer, which cannot wait out the default on every stalled exchange.
+    void setTimeLimit(std::uint32_t ms) { timeLimitMs_ = ms; }
     bool IsTransportUp() const;
 
     // Callbacks registered by the program.
