@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 
 #include "platform/core/event_wait.h"
@@ -21,11 +20,6 @@ constexpr char kProduct[] = "ABC,1.0.2,x";
 std::vector<int> g_progress;
 void RecordProgress(int done) {
     g_progress.push_back(done);
-}
-
-Bytes ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
 class PkgwareOverUsb : public ::testing::Test {
@@ -82,9 +76,9 @@ TEST_F(PkgwareOverUsb, PackageThenFirmwareThroughTheBootloader) {
     EXPECT_EQ(g_progress.front(), 2048);
     EXPECT_EQ(std::vector<int>(g_progress.end() - 3, g_progress.end()),
               (std::vector<int>{2048 + 4096, 2048 + 8192, 2048 + 10000}));
-    EXPECT_EQ(ReadFile(File("package")), package);
+    EXPECT_EQ(testsupport::ReadWholeFile(File("package")), package);
     platform::WaitWhile([&] { return !std::filesystem::exists(File("image")); }, 2000);
-    EXPECT_EQ(ReadFile(File("image")), firmware);
+    EXPECT_EQ(testsupport::ReadWholeFile(File("image")), firmware);
 }
 
 TEST_F(PkgwareOverUsb, FailedChangesWriteNoPackage) {

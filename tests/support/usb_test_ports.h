@@ -4,6 +4,7 @@
 
 #include <QProcess>
 #include <QStringList>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -47,5 +48,8 @@ class DevsimProcess {
   private:
     QProcess process_;
 };
+
+// The bytes of a file the simulator wrote (what it received); empty when there is none.
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
 
 }  // namespace testsupport

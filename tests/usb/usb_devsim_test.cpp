@@ -27,11 +27,6 @@ void RecordProgress(int done) {
     g_progress.push_back(done);
 }
 
-Bytes ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
 class UsbAgainstDevsim : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -96,7 +91,7 @@ TEST_F(UsbAgainstDevsim, AreaReadThenFirmwareThroughTheBootloader) {
     EXPECT_EQ(session.connectType(), CONNECT_USB);
     EXPECT_EQ(session.comNumber(), kPortNumber);
     platform::WaitWhile([&] { return !std::filesystem::exists(image_); }, 2000);
-    EXPECT_EQ(ReadFile(image_), firmware);
+    EXPECT_EQ(testsupport::ReadWholeFile(image_), firmware);
 }
 
 // The port coming back late or held by someone else for a while, and the device not reading for
@@ -117,7 +112,7 @@ TEST_P(UsbDevsimSlowness, FirmwareGetsThrough) {
     ASSERT_TRUE(session.SendFirmwareOverUsb(firmware, 0)) << session.lastError() << Log();
     EXPECT_EQ(g_progress.back(), static_cast<int>(firmware.size()));
     platform::WaitWhile([&] { return !std::filesystem::exists(image_); }, 2000);
-    EXPECT_EQ(ReadFile(image_), firmware);
+    EXPECT_EQ(testsupport::ReadWholeFile(image_), firmware);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, UsbDevsimSlowness,
