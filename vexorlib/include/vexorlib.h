@@ -233,7 +233,11 @@ typedef struct APPItemInfo {
 /* Reading and writing the device's blocks (they wait for the device). GetENVS and GetAPPENV copy
  * at most 65536 bytes and return the block length, -1 without an identified session, or the
  * session's last error. SetENVS returns the block length when the device took it, 0 when the
- * write failed, -1 without an identified session. */
+ * write failed, -1 without an identified session.
+ * Block reads and writes, certificate and key transfers and ChangePkgware share one transfer
+ * buffer: one of them called from a callback while another one waits for the device fails at
+ * once with LIBERR_SEND (nothing is sent, the running transfer goes on). Any other call may be
+ * made inside a wait; the error each call reports is its own. */
 VEXORLIB_API int GetENVS(void* buffer);
 VEXORLIB_API int SetENVS(const void* block);
 VEXORLIB_API int GetAPPENV(void* buffer);

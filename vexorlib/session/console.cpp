@@ -44,22 +44,18 @@ bool CWndMain::ConsoleSend(int channel, std::string_view text) {
     }
     // The request text is the command, a space and the data; the reply is matched by the command.
     const std::string requestText = command + ' ' + std::string(text);
-    requestText_.fill(0);
-    std::copy_n(requestText.begin(), std::min(requestText.size(), requestText_.size() - 1),
-                requestText_.begin());
-    pendingTexts_.push_back({{5, 3, 0}, requestText, platform::TickCount(), true});
-    const bool ok = Request({5, 3, 0}, {frame}, timeLimitMs_);
-    if (lastError_ == LIBERR_SEND) pendingTexts_.pop_back();
-    if (lastError_ == LIBERR_TIMEOUT) pendingTexts_.clear();
+    const std::uint64_t id = NewRequestId();
+    RememberText({5, 3, 0}, requestText, id);
+    const bool ok = RequestAs(id, {5, 3, 0}, {frame}, timeLimitMs_);
+    if (!ok) ForgetTexts(id, requestText);
     return ok;
 }
 
 bool CWndMain::ConsoleRead(int channel) {
     std::fill(consoleText_.begin(), consoleText_.end(), 0);
     if (!ValidChannel(channel) || device_.consoleDevice[channel].empty()) return true;
-    SendTextCommand({5, 3, 0},
-                    std::string(device_.consoleDevice[channel].view()) + " ioctl get state peer",
-                    false);
+    SendTextCommand(
+        {5, 3, 0}, std::string(device_.consoleDevice[channel].view()) + " ioctl get state peer", 0);
     return true;
 }
 
@@ -74,9 +70,9 @@ bool CWndMain::ConsoleStep(int channel, std::string_view sent, const FrameView& 
     const std::string_view rest = sent.substr(name.size());
     const auto p = reply.Parameter(0);
     if (rest == " open") {
-        SendTextCommand({5, 3, 0}, name + " ioctl set rxlen 0", replyWaited_);
+        SendTextCommand({5, 3, 0}, name + " ioctl set rxlen 0", replyOwner_);
     } else if (rest.starts_with(" ioctl set rxlen")) {
-        SendTextCommand({5, 3, 0}, name + " ioctl set state 1", replyWaited_);
+        SendTextCommand({5, 3, 0}, name + " ioctl set state 1", replyOwner_);
     } else if (rest.starts_with(" ioctl set state 1") || rest.starts_with(" ioctl set state 0")) {
         EndTextWait(0);
     } else if (rest.starts_with(" ioctl get state peer")) {
@@ -85,7 +81,7 @@ bool CWndMain::ConsoleStep(int channel, std::string_view sent, const FrameView& 
             if (callbacks_.console) callbacks_.console("");
         } else {
             SendTextCommand({5, 3, 0}, name + " read " + std::to_string(device_.consoleReadSize),
-                            replyWaited_);
+                            replyOwner_);
         }
     } else if (rest.starts_with(" write")) {
         EndTextWait(0);

@@ -12,7 +12,6 @@ constexpr int kApplicationRunning = 1;
 }  // namespace
 
 bool CWndMain::QueryUptime() {
-    textAnswered_ = false;
     return SimpleRequest({5, 1, 0}) && textAnswered_;
 }
 
@@ -29,7 +28,7 @@ void CWndMain::OnUptime(const FrameView& reply) {
         std::snprintf(text, sizeof text, "%" PRId64 "days / %02d:%02d:%02d", days, hours, minutes,
                       seconds);
         device_.uptime.Set(text);
-        textAnswered_ = true;
+        MarkTextAnswered();
     }
     EndWait(0);
 }
@@ -40,14 +39,12 @@ bool CWndMain::QueryNetText(NetText which) {
                        : which == NetText::Subnet  ? "netmask"
                        : which == NetText::Gateway ? "gwaddr"
                                                    : "nsaddr";
-    textAnswered_ = false;
     const std::string text = std::string(net) + " ioctl get " + what;
     return TextRequest({5, 3, 0}, text, timeLimitMs_) && textAnswered_;
 }
 
 bool CWndMain::QuerySsid() {
     if (!device_.wlanUsable) return false;
-    textAnswered_ = false;
     return TextRequest({5, 3, 0}, "mmap/net1 ioctl get ssid", timeLimitMs_) && textAnswered_;
 }
 

@@ -95,16 +95,10 @@ int CWndMain::ChangePkgware(std::span<const std::uint8_t> file) {
 }
 
 bool CWndMain::SendPackage() {
-    const auto length = static_cast<std::uint32_t>(packageCopy_.size());
-    if (!EnsureTransferCapacity(length)) {
+    if (!EnsureTransferCapacity(static_cast<std::uint32_t>(packageCopy_.size()))) {
         lastError_ = LIBERR_TRANSFER;
         return false;
     }
-    std::fill(transfer_.begin(), transfer_.end(), 0);
-    std::copy(packageCopy_.begin(), packageCopy_.end(), transfer_.begin());
-    transferLength_ = length;
-    bytesSent_ = 0;
-
     if (connectType_ == CONNECT_USB) {
         const CommandKey open{5, 5, 1};
         if (!StopApplication() || !Request(open, BuildCommand(sequence_, open))) return false;
@@ -116,8 +110,7 @@ bool CWndMain::SendPackage() {
             lastError_ = LIBERR_SEND;
             return false;
         }
-        TextRequest({5, 7, 0}, dfu::kUnlockQkfs, kChainWaitFactor * timeLimitMs_);
-        return lastError_ == 0;
+        return SendDfuImage(packageCopy_, dfu::kUnlockQkfs);
     }
     lastError_ = LIBERR_SEND;
     return false;
@@ -129,17 +122,22 @@ bool CWndMain::SendFirmware() {
         const std::vector<std::uint8_t> firmware(firmwareCopy_);
         return SendFirmwareOverUsb(firmware, static_cast<int>(packageCopy_.size()));
     }
-    const auto length = static_cast<std::uint32_t>(firmwareCopy_.size());
-    if (!EnsureTransferCapacity(length)) {
+    if (!EnsureTransferCapacity(static_cast<std::uint32_t>(firmwareCopy_.size()))) {
         lastError_ = LIBERR_TRANSFER;
         return false;
     }
+    return SendDfuImage(firmwareCopy_, dfu::kUnlockFirm);
+}
+
+bool CWndMain::SendDfuImage(std::span<const std::uint8_t> image, std::string_view unlock) {
+    if (!BeginTransfer(Transfer::Package)) return false;
     std::fill(transfer_.begin(), transfer_.end(), 0);
-    std::copy(firmwareCopy_.begin(), firmwareCopy_.end(), transfer_.begin());
-    transferLength_ = length;
+    std::copy(image.begin(), image.end(), transfer_.begin());
+    transferLength_ = static_cast<std::uint32_t>(image.size());
     bytesSent_ = 0;
-    TextRequest({5, 7, 0}, dfu::kUnlockFirm, kChainWaitFactor * timeLimitMs_);
-    return lastError_ == 0;
+    const bool ok = TextRequest({5, 7, 0}, unlock, kChainWaitFactor * timeLimitMs_);
+    EndTransfer();
+    return ok;
 }
 
 void CWndMain::OnPackageAreaOpen(const FrameView& reply) {
@@ -161,10 +159,7 @@ bool CWndMain::SendDfuChunk(bool firmware) {
         EndWait(LIBERR_TRANSFER);
         return false;
     }
-    if (pendingTexts_.size() >= 32) pendingTexts_.pop_front();
-    pendingTexts_.push_back({{5, 7, 0}, std::string(text), platform::TickCount(), true});
-    requestText_.fill(0);
-    std::copy(text.begin(), text.end(), requestText_.begin());
+    RememberText({5, 7, 0}, text, replyOwner_);
     if (Send(frame) <= 0) {
         pendingTexts_.pop_back();
         EndWait(LIBERR_SEND);
@@ -181,7 +176,7 @@ bool CWndMain::SendDfuChunk(bool firmware) {
 // One step of the DFU chain; false when `sent` is no DFU chain text.
 bool CWndMain::DfuStep(const std::string& sent, const FrameView& reply) {
     const auto send = [this](std::string_view text) {
-        if (SendTextCommand({5, 7, 0}, text, true) <= 0) EndWait(LIBERR_SEND);
+        if (SendTextCommand({5, 7, 0}, text, replyOwner_) <= 0) EndWait(LIBERR_SEND);
     };
     if (sent == dfu::kUnlockQkfs || sent == dfu::kUnlockFirm) {
         if (Refused(reply)) {
@@ -206,13 +201,13 @@ bool CWndMain::DfuStep(const std::string& sent, const FrameView& reply) {
             EndWait(0);
         } else {
             const bool combined = DfuVersionNumber(device_.dfuVersion.view()) >= kDfuCombinedUpdate;
-            SendTextCommand({5, 7, 0}, combined ? dfu::kUpdateBoth : dfu::kUpdateFirm, false);
+            SendTextCommand({5, 7, 0}, combined ? dfu::kUpdateBoth : dfu::kUpdateFirm, 0);
             EndWait(0);  // the device applies the update on its own time
         }
         return true;
     }
     if (sent == dfu::kUpdateFirm) {
-        if (!packageCopy_.empty()) SendTextCommand({5, 7, 0}, dfu::kUpdateQkfs, false);
+        if (!packageCopy_.empty()) SendTextCommand({5, 7, 0}, dfu::kUpdateQkfs, 0);
         return true;
     }
     if (sent == dfu::kUpdateQkfs || sent == dfu::kUpdateBoth) {

@@ -30,31 +30,42 @@ bool SameKind(CommandKey sent, CommandKey reply) {
 
 }  // namespace
 
-int CWndMain::SendTextCommand(CommandKey key, std::string_view text, bool waited) {
+void CWndMain::RememberText(CommandKey key, std::string_view text, std::uint64_t owner) {
     requestText_.fill(0);
     std::copy_n(text.begin(), std::min(text.size(), requestText_.size() - 1), requestText_.begin());
     if (pendingTexts_.size() >= kMaxPendingTexts) pendingTexts_.pop_front();
-    pendingTexts_.push_back({key, std::string(text), platform::TickCount(), waited});
+    pendingTexts_.push_back({key, std::string(text), platform::TickCount(), owner});
+}
+
+int CWndMain::SendTextCommand(CommandKey key, std::string_view text, std::uint64_t owner) {
+    RememberText(key, text, owner);
     const int sent = Send(BuildTextCommand(sequence_, key, text));
     if (sent <= 0) pendingTexts_.pop_back();
     return sent;
 }
 
 bool CWndMain::TextRequest(CommandKey key, std::string_view text, std::uint32_t limitMs) {
-    requestText_.fill(0);
-    std::copy_n(text.begin(), std::min(text.size(), requestText_.size() - 1), requestText_.begin());
-    if (pendingTexts_.size() >= kMaxPendingTexts) pendingTexts_.pop_front();
-    pendingTexts_.push_back({key, std::string(text), platform::TickCount(), true});
-    const bool ok = Request(key, {BuildTextCommand(sequence_, key, text)}, limitMs);
+    const std::uint64_t id = NewRequestId();
+    RememberText(key, text, id);
+    const bool ok = RequestAs(id, key, {BuildTextCommand(sequence_, key, text)}, limitMs);
+    if (!ok) ForgetTexts(id, text);
+    return ok;
+}
+
+void CWndMain::ForgetTexts(std::uint64_t owner, std::string_view text) {
     if (lastError_ == LIBERR_SEND) {
         // Unsent, or answered with a refusal that already took the text off the list.
-        if (!pendingTexts_.empty() && pendingTexts_.back().text == text) pendingTexts_.pop_back();
+        if (!pendingTexts_.empty() && pendingTexts_.back().owner == owner &&
+            pendingTexts_.back().text == text) {
+            pendingTexts_.pop_back();
+        }
     } else if (lastError_ == LIBERR_TIMEOUT) {
-        // Whatever was outstanding is lost; a late reply must not be taken for the next text.
-        pendingTexts_.clear();
+        // What this chain left outstanding is lost; a late reply must not be taken for the next
+        // text. Texts of requests still waiting further out stay theirs.
+        std::erase_if(pendingTexts_,
+                      [&](const PendingText& p) { return p.owner == owner || !Awaiting(p.owner); });
         requestText_.fill(0);
     }
-    return ok;
 }
 
 bool CWndMain::HasPendingText(CommandKey reply) const {
@@ -71,11 +82,10 @@ std::optional<std::string> CWndMain::TakePendingText(CommandKey reply) {
     }
     const auto it = std::find_if(pendingTexts_.begin(), pendingTexts_.end(),
                                  [&](const PendingText& p) { return SameKind(p.key, reply); });
-    if (it == pendingTexts_.end()) {
-        replyWaited_ = true;  // sent outside this bookkeeping, with a wait of its own
-        return std::nullopt;
-    }
-    replyWaited_ = it->waited;
+    // Not found: sent outside this bookkeeping, with a wait of its own, which the reply's key
+    // named.
+    if (it == pendingTexts_.end()) return std::nullopt;
+    replyOwner_ = it->owner;
     std::string text = std::move(it->text);
     pendingTexts_.erase(it);
     return text;
@@ -84,10 +94,8 @@ std::optional<std::string> CWndMain::TakePendingText(CommandKey reply) {
 void CWndMain::EndTextWait(int error) {
     // Only a wait for a text command ends here, and only by its own chain: a console read's
     // replies may arrive while a write waits.
-    if (replyWaited_ && awaitingReply_ &&
-        (IsChainKind(pending_) || pending_ == CommandKey{1, 4, 0})) {
-        EndWait(error);
-    }
+    const OutstandingRequest* r = FindRequest(replyOwner_);
+    if (r != nullptr && (IsChainKind(r->key) || r->key == CommandKey{1, 4, 0})) EndWait(error);
 }
 
 void CWndMain::OnTextReply(const FrameView& reply) {
@@ -131,13 +139,13 @@ void CWndMain::OnTextReply(const FrameView& reply) {
                         device_.dns.Set(text);
                         break;
                 }
-                textAnswered_ = true;
+                MarkTextAnswered();
                 return EndTextWait(0);
             }
         }
         if (sent == "mmap/net1 ioctl get ssid") {
             device_.ssid.Set(text);
-            textAnswered_ = true;
+            MarkTextAnswered();
             return EndTextWait(0);
         }
     }

@@ -107,7 +107,7 @@ void CWndMain::CloseSerialPort(bool forget) {
     if (serial_) serial_->Close();
     // A request or a bootloader run waiting on this port will get no answer now.
     if (bootloader_ && bootloader_->running()) bootloader_->Abandon(LIBERR_TRANSFER);
-    if (awaitingReply_) EndWait(LIBERR_TIMEOUT);
+    EndAllWaits(LIBERR_TIMEOUT);
     if (forget) {
         if (serialWatcher_) serialWatcher_->Stop();
         comPortName_.clear();

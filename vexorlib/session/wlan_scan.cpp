@@ -50,7 +50,7 @@ void CWndMain::EndScan(int error) {
 
 void CWndMain::SendScanStatePoll() {
     if (!scanning_) return;
-    SendTextCommand({5, 3, 0}, "mmap/net1 ioctl scan state", true);
+    SendTextCommand({5, 3, 0}, "mmap/net1 ioctl scan state", scanOwner_);
 }
 
 bool CWndMain::ScanStep(std::string_view sent, const FrameView& reply) {
@@ -59,17 +59,19 @@ bool CWndMain::ScanStep(std::string_view sent, const FrameView& reply) {
     const bool isText = p->type == ValueType::Binary || p->type == ValueType::Text;
     const auto value = p->AsInt32();
     if (sent == "mmap/net1 ioctl get mode") {
+        // The scan's own request: every later step, the timer's polls too, continues its chain.
+        scanOwner_ = replyOwner_;
         if (!isText) return true;
         if (p->AsText().empty()) {
             EndScan(LIBERR_NO_WLAN);
         } else {
-            SendTextCommand({5, 3, 0}, "mmap/net1 ioctl scan qsize 64", true);
+            SendTextCommand({5, 3, 0}, "mmap/net1 ioctl scan qsize 64", scanOwner_);
         }
         return true;
     }
     if (sent == "mmap/net1 ioctl scan qsize 64") {
         // A refused queue size leaves the wait to its time limit.
-        if (value == 0) SendTextCommand({5, 3, 0}, "mmap/net1 ioctl scan start", true);
+        if (value == 0) SendTextCommand({5, 3, 0}, "mmap/net1 ioctl scan start", scanOwner_);
         return true;
     }
     if (sent == "mmap/net1 ioctl scan start") {
@@ -88,7 +90,7 @@ bool CWndMain::ScanStep(std::string_view sent, const FrameView& reply) {
             KillTimer(kTimerScanState);
             scanChannelCounts_.fill(0);
             scanChannel_ = 1;
-            SendTextCommand({5, 3, 0}, kScanResult + " 1", true);
+            SendTextCommand({5, 3, 0}, kScanResult + " 1", scanOwner_);
         }
         if (scanCounter_ > kMaxStatePolls) EndScan(0);
         return true;
@@ -100,7 +102,8 @@ bool CWndMain::ScanStep(std::string_view sent, const FrameView& reply) {
                 static_cast<std::uint8_t>(std::clamp(*value, 0, 255));
             if (scanChannel_ < kLastChannel) {
                 ++scanChannel_;
-                SendTextCommand({5, 3, 0}, kScanResult + " " + std::to_string(scanChannel_), true);
+                SendTextCommand({5, 3, 0}, kScanResult + " " + std::to_string(scanChannel_),
+                                scanOwner_);
             } else {
                 scanChannel_ = 1;
                 scanCounter_ = 0;
@@ -125,7 +128,7 @@ void CWndMain::WalkScanEntries() {
             SendTextCommand({5, 3, 0},
                             kScanResult + " " + std::to_string(scanChannel_) + " " +
                                 std::to_string(scanCounter_),
-                            true);
+                            scanOwner_);
             ++scanCounter_;
             return;
         }

@@ -72,7 +72,7 @@ void CWndMain::OnCreate() {
     certificateCopy_.assign(kBlockCopySize, 0);
     consoleText_.assign(kConsoleTextSize, 0);
     Reset();
-    awaitingReply_ = false;
+    requests_.clear();
     lastError_ = 0;
     timeLimitMs_ = kDefaultTimeLimitMs;
 }
@@ -256,49 +256,101 @@ void CWndMain::Receive(std::span<const std::uint8_t> bytes) {
 
 bool CWndMain::Request(CommandKey key, std::initializer_list<std::span<const std::uint8_t>> frames,
                        std::uint32_t limitMs) {
-    pending_ = key;
-    awaitingReply_ = true;
-    lastError_ = 0;
+    return RequestAs(NewRequestId(), key, frames, limitMs);
+}
+
+bool CWndMain::RequestAs(std::uint64_t id, CommandKey key,
+                         std::initializer_list<std::span<const std::uint8_t>> frames,
+                         std::uint32_t limitMs) {
+    requests_.push_back({id, key});
+    bool sent = true;
     for (const auto& frame : frames) {
         if (Send(frame) <= 0) {
-            awaitingReply_ = false;
-            transferMode_ = Transfer::None;
-            lastError_ = LIBERR_SEND;
-            return false;
+            sent = false;
+            break;
         }
     }
-    if (!platform::WaitWhile([this] { return awaitingReply_; }, limitMs)) {
+    const bool answered = sent && platform::WaitWhile([this, id] { return Awaiting(id); }, limitMs);
+    // Waits nest strictly: every request started inside this wait has returned by now.
+    const OutstandingRequest done = requests_.back();
+    requests_.pop_back();
+    textAnswered_ = done.textAnswered;
+    if (!sent) {
+        lastError_ = LIBERR_SEND;
+    } else if (!answered) {
         // A reply that turns up later finds no request and is dropped.
-        awaitingReply_ = false;
-        transferMode_ = Transfer::None;
         lastError_ = LIBERR_TIMEOUT;
         qCDebug(lcSession) << "no reply to" << key.group << key.sub << key.sub2 << "within"
                            << limitMs << "ms";
-        return false;
+    } else {
+        lastError_ = done.error;
     }
     return lastError_ == 0;
 }
 
+CWndMain::OutstandingRequest* CWndMain::FindRequest(std::uint64_t id) {
+    const auto it = std::find_if(requests_.begin(), requests_.end(),
+                                 [id](const OutstandingRequest& r) { return r.id == id; });
+    return it == requests_.end() ? nullptr : &*it;
+}
+
+bool CWndMain::Awaiting(std::uint64_t id) {
+    const OutstandingRequest* r = FindRequest(id);
+    return r != nullptr && r->awaiting;
+}
+
 void CWndMain::EndWait(int error) {
-    if (error != 0) lastError_ = error;
-    awaitingReply_ = false;
+    OutstandingRequest* r = FindRequest(replyOwner_);
+    if (r == nullptr || !r->awaiting) return;
+    if (error != 0) r->error = error;
+    r->awaiting = false;
+}
+
+void CWndMain::EndAllWaits(int error) {
+    for (auto& r : requests_) {
+        if (!r.awaiting) continue;
+        r.error = error;
+        r.awaiting = false;
+    }
+}
+
+void CWndMain::MarkTextAnswered() {
+    if (OutstandingRequest* r = FindRequest(replyOwner_)) r->textAnswered = true;
+}
+
+bool CWndMain::BeginTransfer(Transfer mode) {
+    if (transferMode_ != Transfer::None) {
+        qCDebug(lcSession) << "a transfer started inside another one's wait was refused";
+        lastError_ = LIBERR_SEND;
+        return false;
+    }
+    transferMode_ = mode;
+    return true;
+}
+
+void CWndMain::EndTransfer() {
     transferMode_ = Transfer::None;
+    transferRequest_ = 0;
 }
 
 bool CWndMain::EnsureTransferCapacity(std::uint32_t size) {
     if (size > kTransferCap) return false;
-    if (size > transfer_.size()) transfer_.assign(size, 0);
+    // Grown in place: a transfer waiting further out keeps its bytes.
+    if (size > transfer_.size()) transfer_.resize(size, 0);
     return true;
 }
 
 bool CWndMain::AreaRead(std::uint8_t sub, std::uint8_t sub2) {
+    if (!BeginTransfer(Transfer::Read)) return false;
     std::fill(transfer_.begin(), transfer_.end(), 0);
     transferLength_ = 0;
-    transferMode_ = Transfer::Read;
     const CommandKey key{3, sub, sub2};
     const auto command = BuildCommand(sequence_, key);
     const auto window = BuildWindowRequest(sequence_, kAreaWindow);
-    return Request(key, {command, window}, timeLimitMs_);
+    transferRequest_ = NewRequestId();
+    const bool ok = RequestAs(transferRequest_, key, {command, window}, timeLimitMs_);
+    EndTransfer();
+    return ok;
 }
 
 bool CWndMain::AreaWrite(CommandKey key, std::span<const std::uint8_t> data) {
@@ -307,17 +359,20 @@ bool CWndMain::AreaWrite(CommandKey key, std::span<const std::uint8_t> data) {
         lastError_ = sizeError;
         return false;
     }
+    if (!BeginTransfer(Transfer::Write)) return false;
     std::fill(transfer_.begin(), transfer_.end(), 0);
     std::copy(data.begin(), data.end(), transfer_.begin());
     transferLength_ = static_cast<std::uint32_t>(data.size());
     bytesSent_ = 0;
-    transferMode_ = Transfer::Write;
     // The certificate area announces its total; the others learn it from the data.
     const auto command =
         key == CommandKey{4, 2, 4}
             ? BuildCommandInt(sequence_, key, static_cast<std::int32_t>(transferLength_))
             : BuildCommand(sequence_, key);
-    return Request(key, {command}, timeLimitMs_);
+    transferRequest_ = NewRequestId();
+    const bool ok = RequestAs(transferRequest_, key, {command}, timeLimitMs_);
+    EndTransfer();
+    return ok;
 }
 
 // ---- dispatch ----
@@ -342,23 +397,30 @@ void CWndMain::Dispatch(std::span<const std::uint8_t> bytes) {
     }
 }
 
-bool CWndMain::Answers(CommandKey reply) const {
-    // Text commands sent without a wait of their own (console reads, scan polls) still expect
-    // their replies.
-    if (HasPendingText(reply)) return true;
-    if (!awaitingReply_ || reply.group != pending_.group || reply.sub != pending_.sub) return false;
-    if (reply.sub2 == pending_.sub2) return true;
+std::uint64_t CWndMain::AnsweredRequest(CommandKey reply) const {
     // Output switches answer with either sub2; a reboot may be answered as 5/2/6; text commands
     // echo no sub2 of their request.
-    const auto isSwitch = [](std::uint8_t s) { return s == 2 || s == 3; };
-    if (reply.group == 2 && reply.sub == 1) return isSwitch(reply.sub2) && isSwitch(pending_.sub2);
-    if (reply.group == 5 && reply.sub == 2) return reply.sub2 == 6 && pending_.sub2 == 2;
-    return reply.group == 5 && (reply.sub == 3 || reply.sub == 7);
+    const auto answers = [reply](CommandKey asked) {
+        if (reply.group != asked.group || reply.sub != asked.sub) return false;
+        if (reply.sub2 == asked.sub2) return true;
+        const auto isSwitch = [](std::uint8_t s) { return s == 2 || s == 3; };
+        if (reply.group == 2 && reply.sub == 1) return isSwitch(reply.sub2) && isSwitch(asked.sub2);
+        if (reply.group == 5 && reply.sub == 2) return reply.sub2 == 6 && asked.sub2 == 2;
+        return reply.group == 5 && (reply.sub == 3 || reply.sub == 7);
+    };
+    // The device answers in the order it was asked: the oldest waiting request goes first.
+    for (const auto& r : requests_) {
+        if (r.awaiting && answers(r.key)) return r.id;
+    }
+    return 0;
 }
 
 void CWndMain::DispatchReply(const FrameView& reply) {
     const CommandKey key = reply.key();
-    if (!Answers(key)) {
+    const std::uint64_t owner = AnsweredRequest(key);
+    // Text commands sent without a wait of their own (console reads, scan polls) still expect
+    // their replies; the text they answer names their request.
+    if (owner == 0 && !HasPendingText(key)) {
         qCDebug(lcSession) << "dropped reply" << key.group << key.sub << key.sub2
                            << "that answers no outstanding request";
         return;
@@ -366,7 +428,11 @@ void CWndMain::DispatchReply(const FrameView& reply) {
     for (const auto& entry : CommandTable()) {
         if (entry.key.group == key.group && entry.key.sub == key.sub &&
             (entry.anySub2 || entry.key.sub2 == key.sub2)) {
+            // A handler's callback may start a request whose replies are handled meanwhile.
+            const std::uint64_t outer = replyOwner_;
+            replyOwner_ = owner;
             (this->*entry.handler)(reply);
+            replyOwner_ = outer;
             return;
         }
     }
@@ -376,7 +442,7 @@ void CWndMain::DispatchReply(const FrameView& reply) {
 void CWndMain::DispatchData(const FrameView& frame) {
     if (frame.IsWindowRequest()) {
         const std::uint16_t window = frame.DataCount();
-        if (window == 0 || transferMode_ != Transfer::Write || !awaitingReply_) return;
+        if (window == 0 || transferMode_ != Transfer::Write || !Awaiting(transferRequest_)) return;
         const std::uint32_t count =
             std::min<std::uint32_t>({window, transferLength_ - bytesSent_, kAreaWindow});
         const auto data = BuildDataFrame(
@@ -387,7 +453,9 @@ void CWndMain::DispatchData(const FrameView& frame) {
         return;
     }
     const auto data = frame.Data();
-    if (!data || data->empty() || transferMode_ != Transfer::Read || !awaitingReply_) return;
+    if (!data || data->empty() || transferMode_ != Transfer::Read || !Awaiting(transferRequest_)) {
+        return;
+    }
     // Data past the buffer's end is neither stored nor counted; the final total then disagrees.
     if (data->size() <= transfer_.size() - transferLength_) {
         std::copy(data->begin(), data->end(), transfer_.begin() + transferLength_);

@@ -89,6 +89,9 @@ class CWndMain : public platform::MessageWindow {
 
     // One synchronous request: sends the frames, then dispatches events until the reply to `key`
     // arrives or the limit passes. True when the reply came and its handler found no error.
+    // A request started from inside the wait (by a timer or callback of the caller) stacks on
+    // top of it with bookkeeping of its own; the outer wait resumes once the inner one returns
+    // and still ends only on its own reply or its own limit.
     bool Request(CommandKey key, std::initializer_list<std::span<const std::uint8_t>> frames,
                  std::uint32_t limitMs);
     bool Request(CommandKey key, std::span<const std::uint8_t> frame) {
@@ -96,7 +99,9 @@ class CWndMain : public platform::MessageWindow {
     }
     SequenceCounters& sequence() { return sequence_; }
 
-    // Whole areas in and out (group 3 reads, group 4 writes).
+    // Whole areas in and out (group 3 reads, group 4 writes). Transfers share the transfer buffer
+    // and its window state, so they do not nest: one started while another waits fails at once
+    // with LIBERR_SEND and leaves the running one's bytes alone.
     bool AreaRead(std::uint8_t sub, std::uint8_t sub2);
     bool AreaWrite(CommandKey key, std::span<const std::uint8_t> data);
     std::span<const std::uint8_t> transferData() const {
@@ -217,8 +222,30 @@ class CWndMain : public platform::MessageWindow {
     void Dispatch(std::span<const std::uint8_t> frame);
     void DispatchReply(const FrameView& reply);
     void DispatchData(const FrameView& frame);
-    bool Answers(CommandKey reply) const;
+    // Each request waiting for its reply, innermost last.
+    struct OutstandingRequest {
+        std::uint64_t id;
+        CommandKey key;
+        bool awaiting = true;
+        int error = 0;
+        bool textAnswered = false;  // a query's reply carried the asked-for text
+    };
+    std::uint64_t NewRequestId() { return ++lastRequestId_; }
+    bool RequestAs(std::uint64_t id, CommandKey key,
+                   std::initializer_list<std::span<const std::uint8_t>> frames,
+                   std::uint32_t limitMs);
+    OutstandingRequest* FindRequest(std::uint64_t id);
+    bool Awaiting(std::uint64_t id);
+    // The oldest waiting request that `reply` answers; 0 when none does.
+    std::uint64_t AnsweredRequest(CommandKey reply) const;
+    // Ends the wait of the request the reply being handled belongs to.
     void EndWait(int error);
+    void EndAllWaits(int error);
+    void MarkTextAnswered();
+    // Claims the transfer buffer for `mode`; false (LIBERR_SEND) while another transfer runs.
+    enum class Transfer { None, Read, Write, Package };
+    bool BeginTransfer(Transfer mode);
+    void EndTransfer();
 
     // Reply handlers of the command table.
     void OnAck(const FrameView& reply);
@@ -257,8 +284,11 @@ class CWndMain : public platform::MessageWindow {
     bool SimpleRequest(CommandKey key);
     bool TextRequest(CommandKey key, std::string_view text, std::uint32_t limitMs);
     // Sends a text command without a wait of its own; its reply is matched in order of sending.
-    // `waited`: the reply belongs to the chain of the request now waiting and may end its wait.
-    int SendTextCommand(CommandKey key, std::string_view text, bool waited);
+    // `owner`: the request whose chain the text continues (its reply may end that wait), 0 none.
+    int SendTextCommand(CommandKey key, std::string_view text, std::uint64_t owner);
+    void RememberText(CommandKey key, std::string_view text, std::uint64_t owner);
+    // After a text request failed: drops what it (and requests no longer waiting) left unanswered.
+    void ForgetTexts(std::uint64_t owner, std::string_view text);
     std::optional<std::string> TakePendingText(CommandKey reply);
     bool HasPendingText(CommandKey reply) const;
     void EndTextWait(int error);
@@ -283,6 +313,8 @@ class CWndMain : public platform::MessageWindow {
     void OnPackageAreaOpen(const FrameView& reply);
     bool SendPackage();
     bool SendFirmware();
+    // Unlocks, erases and writes one image through the DFU text chain.
+    bool SendDfuImage(std::span<const std::uint8_t> image, std::string_view unlock);
     bool SendDfuChunk(bool firmware);
     bool DfuStep(const std::string& sent, const FrameView& reply);
     bool ConsoleStep(int channel, std::string_view sent, const FrameView& reply);
@@ -297,16 +329,18 @@ class CWndMain : public platform::MessageWindow {
     bool ready_ = false;
     bool probing_ = false;
     bool bootloaderMode_ = false;
-    bool awaitingReply_ = false;
     int lastError_ = 0;
     std::uint32_t timeLimitMs_ = kDefaultTimeLimitMs;
     bool loginRequired_ = false;
     int bootloaderState_ = 0;
     Callbacks callbacks_;
 
-    // Outstanding request.
-    CommandKey pending_{};
-    enum class Transfer { None, Read, Write } transferMode_ = Transfer::None;
+    // Outstanding requests, innermost last, and the one the reply being handled belongs to.
+    std::vector<OutstandingRequest> requests_;
+    std::uint64_t lastRequestId_ = 0;
+    std::uint64_t replyOwner_ = 0;
+    Transfer transferMode_ = Transfer::None;
+    std::uint64_t transferRequest_ = 0;  // the request an area transfer's data frames belong to
 
     // Buffers and transfer bookkeeping.
     std::vector<std::uint8_t> transfer_;
@@ -345,15 +379,15 @@ class CWndMain : public platform::MessageWindow {
     FixedText<kCredentialTextSize> wssUser_;
     FixedText<kCredentialTextSize> wssPassword_;
     bool infoAreaComplete_ = false;
-    bool textAnswered_ = false;
+    bool textAnswered_ = false;  // of the request that returned last
     int runState_ = -1;
     struct PendingText {
         CommandKey key;
         std::string text;
         std::uint32_t sentAt;
-        bool waited;
+        std::uint64_t owner;  // the request waiting for it, 0 none
     };
-    bool replyWaited_ = false;  // the reply being handled belongs to the waiting request
+    std::uint64_t scanOwner_ = 0;  // the scan's request, which the state polls continue
     std::deque<PendingText> pendingTexts_;
     std::vector<std::unique_ptr<ScanItemInfo>> scanList_;
     std::array<std::uint8_t, 15> scanChannelCounts_{};  // index 1 to 14
