@@ -11,9 +11,26 @@ void PutBE16(std::uint8_t* p, std::size_t v) {
     p[1] = static_cast<std::uint8_t>(v);
 }
 
+std::uint8_t TypeAndSequence(FrameType type, std::uint8_t sequence) {
+    return static_cast<std::uint8_t>(static_cast<unsigned>(type) << 4 | (sequence & 0x0F));
+}
+
 std::vector<std::uint8_t> FrameHeader(FrameType type, std::uint8_t sequence) {
-    return {kFrameMagic,
-            static_cast<std::uint8_t>(static_cast<unsigned>(type) << 4 | (sequence & 0x0F)), 0, 0};
+    return {kFrameMagic, TypeAndSequence(type, sequence), 0, 0};
+}
+
+// A data frame of a known size, sized once and written in place.
+std::vector<std::uint8_t> DataFrame(std::uint8_t sequence, std::uint8_t mark, std::uint16_t count,
+                                    std::span<const std::uint8_t> data) {
+    std::vector<std::uint8_t> frame(kFrameHeaderSize + 4 + data.size());
+    frame[0] = kFrameMagic;
+    frame[1] = TypeAndSequence(FrameType::Data, sequence);
+    PutBE16(frame.data() + 2, frame.size() - kFrameHeaderSize);
+    frame[4] = mark;
+    frame[5] = 0;
+    PutBE16(frame.data() + 6, count);
+    if (!data.empty()) std::memcpy(frame.data() + kFrameHeaderSize + 4, data.data(), data.size());
+    return frame;
 }
 
 void FinishHeader(std::vector<std::uint8_t>& frame) {
@@ -44,7 +61,8 @@ void CommandFrameWriter::Value(ValueType type, std::uint16_t encoded, const void
 
 CommandFrameWriter& CommandFrameWriter::Int32(std::int32_t value) {
     const auto v = static_cast<std::uint32_t>(value);
-    const std::uint8_t be[4] = {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
+    const std::uint8_t be[4] = {static_cast<std::uint8_t>(v >> 24),
+                                static_cast<std::uint8_t>(v >> 16),
                                 static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
     Value(ValueType::Int32, 4, be, 4);
     return *this;
@@ -85,13 +103,15 @@ std::vector<std::uint8_t> BuildCommand(SequenceCounters& seq, CommandKey key) {
     return CommandFrameWriter(seq.NextCommand(), key).Finish();
 }
 
-std::vector<std::uint8_t> BuildCommandInt(SequenceCounters& seq, CommandKey key, std::int32_t value) {
+std::vector<std::uint8_t> BuildCommandInt(SequenceCounters& seq, CommandKey key,
+                                          std::int32_t value) {
     return std::move(CommandFrameWriter(seq.NextCommand(), key).Int32(value)).Finish();
 }
 
-std::vector<std::uint8_t> BuildCommandInt2(SequenceCounters& seq, CommandKey key, std::int32_t first,
-                                           std::int32_t second) {
-    return std::move(CommandFrameWriter(seq.NextCommand(), key).Int32(first).Int32(second)).Finish();
+std::vector<std::uint8_t> BuildCommandInt2(SequenceCounters& seq, CommandKey key,
+                                           std::int32_t first, std::int32_t second) {
+    return std::move(CommandFrameWriter(seq.NextCommand(), key).Int32(first).Int32(second))
+        .Finish();
 }
 
 std::vector<std::uint8_t> BuildCommandBinary(SequenceCounters& seq, CommandKey key,
@@ -116,22 +136,13 @@ std::vector<std::uint8_t> BuildTextWithData(SequenceCounters& seq, std::string_v
 }
 
 std::vector<std::uint8_t> BuildWindowRequest(SequenceCounters& seq, std::uint16_t window) {
-    auto frame = FrameHeader(FrameType::Data, seq.NextData());
-    frame.insert(frame.end(), {kDataWindowRequest, 0, static_cast<std::uint8_t>(window >> 8),
-                               static_cast<std::uint8_t>(window)});
-    FinishHeader(frame);
-    return frame;
+    return DataFrame(seq.NextData(), kDataWindowRequest, window, {});
 }
 
-std::vector<std::uint8_t> BuildDataFrame(SequenceCounters& seq, std::span<const std::uint8_t> data) {
+std::vector<std::uint8_t> BuildDataFrame(SequenceCounters& seq,
+                                         std::span<const std::uint8_t> data) {
     assert(data.size() <= kAreaWindow);
-    auto frame = FrameHeader(FrameType::Data, seq.NextData());
-    frame.reserve(kCommandHeaderSize + data.size());
-    frame.insert(frame.end(), {0, 0, static_cast<std::uint8_t>(data.size() >> 8),
-                               static_cast<std::uint8_t>(data.size())});
-    frame.insert(frame.end(), data.begin(), data.end());
-    FinishHeader(frame);
-    return frame;
+    return DataFrame(seq.NextData(), 0, static_cast<std::uint16_t>(data.size()), data);
 }
 
 }  // namespace vexor
