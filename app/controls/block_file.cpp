@@ -28,8 +28,9 @@ std::int64_t WriteBlockFile(const void* data, std::int64_t length, const QString
     const bool complete = written == length && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
     if (!complete || !closed || ::rename(temp.constData(), target.constData()) != 0) {
+        // Nothing reached the target: callers test for the full length.
         ::unlink(temp.constData());
-        return written < length ? written : 0;
+        return 0;
     }
     return written;
 }

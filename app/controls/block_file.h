@@ -5,8 +5,8 @@
 namespace mxbeacon {
 
 // Writes `length` bytes as the whole content of the file at `path` and returns the count
-// written: `length` only when the file is complete and in place, fewer after a short write,
-// 0 when the file could not be created or put in place. The new content goes to a temporary
+// written: `length` when the file is complete and in place, 0 when it could not be created,
+// written in full or put in place. The new content goes to a temporary
 // file beside the target first, so a failed write leaves an existing file as it was.
 std::int64_t WriteBlockFile(const void* data, std::int64_t length, const QString& path);
 

@@ -207,7 +207,7 @@ TEST(WriteBlockFile, WritesReplacesAndReportsFailure) {
     EXPECT_EQ(WriteBlockFile(first.constData(), -1, path), 0);
 }
 
-TEST(WriteBlockFile, AShortWriteReturnsTheSmallerCountAndKeepsTheOldFile) {
+TEST(WriteBlockFile, AShortWriteFailsAndKeepsTheOldFile) {
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/settings.vxk");
     const QByteArray old(50, 'o');
@@ -225,7 +225,7 @@ TEST(WriteBlockFile, AShortWriteReturnsTheSmallerCountAndKeepsTheOldFile) {
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
 
-    EXPECT_EQ(written, 300);
+    EXPECT_EQ(written, 0) << "nothing reached the target file";
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), old);
