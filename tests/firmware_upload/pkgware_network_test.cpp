@@ -100,10 +100,11 @@ class PkgwareOverNetwork : public ::testing::TestWithParam<bool> {
         EXPECT_EQ(session.callbacks().progress, nullptr);
         return result;
     }
-    // Lets the replies that arrive after the call (the update's) be handled, then stops the
-    // device so that its state may be read.
+    // Waits until the device has answered every text the session sent (the update's go out
+    // after the call returns), then stops it so that its state may be read.
     void Settle() {
-        platform::WaitWhile([] { return true; }, 300);
+        EXPECT_TRUE(platform::WaitWhile([&] { return session.unansweredTexts() != 0; }, kWaitMs))
+            << "the device left texts unanswered";
         server->Stop();
     }
 

@@ -167,6 +167,9 @@ class CWndMain : public platform::MessageWindow {
     std::string loginUserName() const;
     void SetLoginUser(int index, std::string_view name);
 
+    // Text commands sent and not yet answered (tests wait for the device to catch up).
+    std::size_t unansweredTexts() const { return pendingTexts_.size(); }
+
     // Tests stand in for a transport here: frames sent go to the hook, and received bytes come in
     // through Receive().
     using SendHook = std::function<int(std::span<const std::uint8_t>)>;
