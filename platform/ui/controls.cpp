@@ -124,9 +124,9 @@ QWidget* CreateControl(const ControlTemplate& c, QWidget* parent) {
     } else if (c.cls == "checkbox") {
         w = new QCheckBox(c.text, parent);
     } else if (c.cls == "radio") {
-        auto* radio = new QRadioButton(c.text, parent);
-        radio->setAutoExclusive(false);  // the dialog groups radios as its template says
-        w = radio;
+        // Auto-exclusive keeps the radio-button role for assistive technology; a dialog's button
+        // groups, made as its template says, take over the exclusivity.
+        w = new QRadioButton(c.text, parent);
     } else if (c.cls == "groupbox") {
         w = new QGroupBox(StripMnemonic(c.text), parent);
         w->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -163,6 +163,23 @@ QWidget* CreateControl(const ControlTemplate& c, QWidget* parent) {
     // Static texts and frames never take the focus.
     if (qobject_cast<QLabel*>(w) || qobject_cast<QGroupBox*>(w)) w->setFocusPolicy(Qt::NoFocus);
     return w;
+}
+
+bool NamedByStaticText(const std::string& cls) {
+    return cls == "edit" || cls == "combo" || cls == "listview" || cls == "ipaddress";
+}
+
+void NameByStaticText(QLabel* label, const QString& text, QWidget* control) {
+    // With a buddy, QLabel shows the mnemonic underlined and hides the single ampersands.
+    if (text.contains(QLatin1Char('&'))) label->setText(text);
+    control->setAccessibleName(StripMnemonic(text));
+    // An address control takes the focus in its first field, which then carries the name too.
+    QWidget* focus = control;
+    if (auto* address = dynamic_cast<IPAddressCtrl*>(control)) {
+        focus = address->Field(0);
+        focus->setAccessibleName(StripMnemonic(text));
+    }
+    label->setBuddy(focus);
 }
 
 void PathLabel::paintEvent(QPaintEvent*) {

@@ -30,6 +30,12 @@ void SetControlId(QWidget* widget, int id);
 // "&Save" as a label shows it: the mnemonic marker removed, "&&" kept as one "&".
 QString StripMnemonic(const QString& text);
 
+// Whether a static text just before a control of template class `cls` names it.
+bool NamedByStaticText(const std::string& cls);
+// Makes `label` (holding the template's `text`) the name of `control`: its buddy, so that the &
+// mnemonic moves the focus there, and the control's accessible name.
+void NameByStaticText(QLabel* label, const QString& text, QWidget* control);
+
 // A static text that shortens a path in the middle when it does not fit.
 class PathLabel : public QLabel {
   public:

@@ -50,6 +50,8 @@ bool Dialog::Build() {
     }
 
     QButtonGroup* group = nullptr;
+    QLabel* label = nullptr;  // the static text just before, which may name the next control
+    QString labelText;
     for (const ControlTemplate& c : template_.controls) {
         QWidget* w = nullptr;
         if (const auto f = factories_.find(c.id); f != factories_.end()) {
@@ -59,7 +61,13 @@ bool Dialog::Build() {
         } else {
             w = CreateControl(c, client);
         }
-        if (w == nullptr) continue;
+        if (w == nullptr) {
+            label = nullptr;
+            continue;
+        }
+        if (label != nullptr && NamedByStaticText(c.cls)) NameByStaticText(label, labelText, w);
+        label = c.cls == "static" ? qobject_cast<QLabel*>(w) : nullptr;
+        labelText = c.text;
         QRect r = units_.ToPixels(c.rect);
         if (c.cls == "combo") r.setHeight(std::min(r.height(), w->sizeHint().height()));
         w->setGeometry(r);

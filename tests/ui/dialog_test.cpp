@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
@@ -231,6 +232,39 @@ TEST_F(DialogTest, RadioGroupsCombosAndTexts) {
     });
     EXPECT_EQ(outer.DoModal(), IDCANCEL);
     EXPECT_EQ(outer.innerResult, 0);
+}
+
+// A static text just before an edit, combo, address or list control in the template names it and
+// its & mnemonic moves the focus there; before any other control it names nothing.
+TEST_F(DialogTest, StaticTextBeforeAControlNamesIt) {
+    Dialog d(13);
+    ASSERT_TRUE(d.Create(nullptr));
+    const struct {
+        int id;
+        const char* name;
+    } cases[] = {{1100, "Name"}, {1101, "Kind"}, {1102, "Address"}, {1103, "Items"}, {1105, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(d.GetDlgItem(c.id)->accessibleName(), QString::fromUtf8(c.name));
+    }
+    const QList<QLabel*> labels = d.findChildren<QLabel*>();
+    const auto buddyOf = [&](const QString& text) -> QWidget* {
+        for (QLabel* l : labels) {
+            if (l->text().remove(QLatin1Char('&')) == text) return l->buddy();
+        }
+        return nullptr;
+    };
+    EXPECT_EQ(buddyOf(QStringLiteral("Name")), d.GetDlgItem(1100));
+    EXPECT_EQ(buddyOf(QStringLiteral("Hint")), nullptr);  // a button has a text of its own
+
+    d.show();
+    QApplication::setActiveWindow(&d);
+    d.GetDlgItem(1101)->setFocus();
+    QTest::keyClick(&d, Qt::Key_A, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(),
+              static_cast<IPAddressCtrl*>(d.GetDlgItem(1102))->Field(0));
+    QTest::keyClick(&d, Qt::Key_N, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), d.GetDlgItem(1100));
 }
 
 TEST_F(DialogTest, ChildPageIsCreatedInsideItsParent) {

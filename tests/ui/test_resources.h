@@ -57,6 +57,23 @@ FONT 9, "DejaVu Sans"
 BEGIN
     CONTROL listview, 1010, "", 0, 0, 100, 50
 END
+DIALOG 13, 0, 0, 200, 100
+STYLE popup caption
+CAPTION "Labels"
+FONT 9, "DejaVu Sans"
+BEGIN
+    CONTROL static, -1, "&Name", 7, 7, 40, 8
+    CONTROL edit, 1100, "", 50, 7, 100, 12, tabstop
+    CONTROL static, -1, "Kind", 7, 22, 40, 8
+    CONTROL combo, 1101, "", 50, 22, 60, 50, droplist tabstop
+    CONTROL static, -1, "&Address", 7, 37, 40, 8
+    CONTROL ipaddress, 1102, "", 50, 37, 100, 12, tabstop
+    CONTROL static, -1, "Items", 7, 52, 40, 8
+    CONTROL listview, 1103, "", 50, 52, 100, 20
+    CONTROL static, -1, "Hint", 7, 75, 40, 8
+    CONTROL button, 1104, "Go", 50, 75, 30, 14
+    CONTROL edit, 1105, "", 90, 75, 50, 12
+END
 )";
 
 // Replaces whatever resources are loaded with the script above.
