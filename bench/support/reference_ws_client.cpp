@@ -69,10 +69,12 @@ bool ReferenceWsClient::Connect(int port, bool tls) {
         "Sec-WebSocket-Protocol: vdb.vexor\r\nSec-WebSocket-Version: 13\r\n\r\n";
     if (!Write(reinterpret_cast<const uint8_t*>(request.data()), request.size())) return false;
     while (true) {
-        const auto end = std::search(in_.begin(), in_.end(), kBlank, kBlank + 4);
-        if (end != in_.end()) {
-            const bool ok = in_.size() > 12 && std::memcmp(in_.data(), "HTTP/1.1 101", 12) == 0;
-            in_.erase(in_.begin(), end + 4);
+        const auto begin = in_.begin() + static_cast<long>(inPos_);
+        const auto stop = in_.begin() + static_cast<long>(inEnd_);
+        const auto end = std::search(begin, stop, kBlank, kBlank + 4);
+        if (end != stop) {
+            const bool ok = inEnd_ - inPos_ > 12 && std::memcmp(&*begin, "HTTP/1.1 101", 12) == 0;
+            inPos_ = static_cast<std::size_t>(end + 4 - in_.begin());
             return ok;
         }
         if (!Fill()) return false;
@@ -80,37 +82,52 @@ bool ReferenceWsClient::Connect(int port, bool tls) {
 }
 
 bool ReferenceWsClient::SendMessage(const Bytes& payload) {
-    Bytes frame = {0x82};
-    if (payload.size() <= 125) {
-        frame.push_back(static_cast<uint8_t>(0x80 | payload.size()));
+    // One frame sized once: header, mask key, then the payload masked a word at a time.
+    const std::size_t n = payload.size();
+    const std::size_t header = n <= 125 ? 2 : 4;
+    out_.resize(header + 4 + n);
+    std::uint8_t* p = out_.data();
+    p[0] = 0x82;
+    if (header == 2) {
+        p[1] = static_cast<std::uint8_t>(0x80 | n);
     } else {
-        frame.push_back(0x80 | 126);
-        frame.push_back(static_cast<uint8_t>(payload.size() >> 8));
-        frame.push_back(static_cast<uint8_t>(payload.size()));
+        p[1] = 0x80 | 126;
+        p[2] = static_cast<std::uint8_t>(n >> 8);
+        p[3] = static_cast<std::uint8_t>(n);
     }
-    uint8_t mask[4];
-    const uint32_t r = random_();
-    std::memcpy(mask, &r, 4);
-    frame.insert(frame.end(), mask, mask + 4);
-    for (std::size_t i = 0; i < payload.size(); ++i) frame.push_back(payload[i] ^ mask[i % 4]);
-    return Write(frame.data(), frame.size());
+    const std::uint32_t key = random_();
+    std::memcpy(p + header, &key, 4);
+    std::uint8_t* out = p + header + 4;
+    const std::uint8_t* in = payload.data();
+    const std::uint64_t wide = (std::uint64_t{key} << 32) | key;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, in + i, 8);
+        w ^= wide;
+        std::memcpy(out + i, &w, 8);
+    }
+    std::uint8_t keyBytes[4];
+    std::memcpy(keyBytes, &key, 4);
+    for (; i < n; ++i) out[i] = in[i] ^ keyBytes[i % 4];
+    return Write(p, out_.size());
 }
 
 std::optional<ReferenceWsClient::Bytes> ReferenceWsClient::ReadMessage() {
     while (true) {
-        if (in_.size() >= 2) {
+        const std::uint8_t* p = in_.data() + inPos_;
+        const std::size_t have = inEnd_ - inPos_;
+        if (have >= 2) {
             std::size_t header = 2;
-            std::size_t length = in_[1] & 0x7F;
-            if (length == 126 && in_.size() >= 4) {
-                length = (std::size_t{in_[2]} << 8) | in_[3];
+            std::size_t length = p[1] & 0x7F;
+            if (length == 126 && have >= 4) {
+                length = (std::size_t{p[2]} << 8) | p[3];
                 header = 4;
             }
-            if (length != 126 && in_.size() >= header + length) {
-                const uint8_t opcode = in_[0] & 0x0F;
-                Bytes payload(in_.begin() + static_cast<long>(header),
-                              in_.begin() + static_cast<long>(header + length));
-                in_.erase(in_.begin(), in_.begin() + static_cast<long>(header + length));
-                if (opcode < 8) return payload;
+            if (length != 126 && have >= header + length) {
+                const std::uint8_t opcode = p[0] & 0x0F;
+                inPos_ += header + length;
+                if (opcode < 8) return Bytes(p + header, p + header + length);
                 continue;
             }
         }
@@ -130,11 +147,21 @@ bool ReferenceWsClient::Write(const uint8_t* p, std::size_t n) {
 }
 
 bool ReferenceWsClient::Fill() {
-    uint8_t buffer[16384];
-    const long n = ssl_ != nullptr ? SSL_read(ssl_, buffer, sizeof buffer)
-                                   : ::recv(fd_, buffer, sizeof buffer, 0);
+    // Read at the end of what is buffered; what was consumed moves out only when room runs out.
+    constexpr std::size_t kRead = 16384;
+    if (in_.size() - inEnd_ < kRead) {
+        if (inPos_ > 0) {
+            std::memmove(in_.data(), in_.data() + inPos_, inEnd_ - inPos_);
+            inEnd_ -= inPos_;
+            inPos_ = 0;
+        }
+        if (in_.size() - inEnd_ < kRead) in_.resize(inEnd_ + 4 * kRead);
+    }
+    std::uint8_t* at = in_.data() + inEnd_;
+    const long n =
+        ssl_ != nullptr ? SSL_read(ssl_, at, static_cast<int>(kRead)) : ::recv(fd_, at, kRead, 0);
     if (n <= 0) return false;
-    in_.insert(in_.end(), buffer, buffer + n);
+    inEnd_ += static_cast<std::size_t>(n);
     return true;
 }
 

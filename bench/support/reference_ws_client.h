@@ -1,4 +1,5 @@
-// A minimal blocking WebSocket client, on a plain socket or OpenSSL's own TLS-PSK client, that
+// A minimal blocking WebSocket client, written as efficiently as we can (word-wise masking into
+// reused memory, reads at an offset), on a plain socket or OpenSSL's own TLS-PSK client, that
 // the benchmarks measure the library's transports against.
 #pragma once
 
@@ -40,7 +41,11 @@ class ReferenceWsClient {
     int fd_ = -1;
     SSL_CTX* ctx_ = nullptr;
     SSL* ssl_ = nullptr;
+    // Received bytes: [inPos_, inEnd_) are not yet consumed.
     Bytes in_;
+    std::size_t inPos_ = 0;
+    std::size_t inEnd_ = 0;
+    Bytes out_;  // the frame being sent, reused
     std::mt19937 random_{42};
 };
 
