@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_report.h"
 #include "vexorlib/crypto/pbkdf2_sha1.h"
 #include "vexorlib/crypto/sha1_compress.h"
 
@@ -51,35 +52,25 @@ BENCHMARK(BM_Pbkdf2Ours)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Pbkdf2OursPortable)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Pbkdf2OpenSsl)->Unit(benchmark::kMicrosecond);
 
-// Keeps each run's time per key next to the usual console table.
-class RecordingReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
-    RecordingReporter reporter;
+    bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
+    int status = 0;
+    for (const auto& error : reporter.errors) status = bench::Failed(error);
     const auto ours = reporter.times.find("BM_Pbkdf2Ours");
     const auto openssl = reporter.times.find("BM_Pbkdf2OpenSsl");
-    if (ours == reporter.times.end() || openssl == reporter.times.end()) return 0;
-    const double ratio = ours->second / openssl->second;
+    if (ours == reporter.times.end() || openssl == reporter.times.end()) {
+        return bench::Failed("no figure for both sides");
+    }
     const bool sha = vexor::Sha1ShaNiSupported();
     std::printf("SHA instructions: %s\n", sha ? "yes (used)" : "no (portable code)");
-    std::printf("ratio ours/OpenSSL: %.2f\n", ratio);
-    if (sha && ratio > 1.5) {
-        std::printf("above the limit of 1.5\n");
-        return 1;
-    }
-    return 0;
+    bench::ReportFigure(std::string("PBKDF2 time ours/OpenSSL") + (sha ? "" : " (portable code)"),
+                        ours->second / openssl->second, "", 1.5, bench::Better::Lower);
+    return status;
 }

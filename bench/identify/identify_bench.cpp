@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/bench_report.h"
 #include "platform/core/event_wait.h"
 #include "tests/identify/device_endpoint.h"
 #include "tests/support/peer_process.h"
@@ -115,14 +116,13 @@ int main(int argc, char** argv) {
                  "--hint", "vexor=0a0b0c0d", "--lifetime", "300"});
     g_port = bridge.WaitForPort();
     if (g_port <= 0) {
-        std::fprintf(stderr, "bridge did not start: %s\n", qPrintable(bridge.Output()));
-        return 1;
+        return bench::Failed("bridge did not start: " + bridge.Output().toStdString());
     }
     CallbackDeviceStatus(RecordStatus);
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    if (g_totals.sessions == 0) return 1;
+    if (g_totals.sessions == 0) return bench::Failed("no session finished identify");
 
     const double rtt = RoundTripMs();
     const double kd = DerivationMs();
@@ -142,8 +142,9 @@ int main(int argc, char** argv) {
     std::printf("  key derivation : %6.2f ms (%.0f x %.2f ms)\n", kdMs, derivations, kd);
     std::printf("  round trips    : %6.2f ms (%.0f x %.3f ms)\n", rttMs, roundTrips, rtt);
     std::printf("  timer 2 starts : %6.2f ms (2 x 10 ms)\n", scheduledMs);
-    std::printf("  rest           : %6.2f ms (%.1f%% of the total; at most 20%% expected)\n", rest,
-                100.0 * rest / total);
+    std::printf("  rest           : %6.2f ms\n", rest);
+    bench::ReportFigure("identify: library work, share of the session (modelled)",
+                        100.0 * rest / total, "%", 20, bench::Better::Lower);
     benchmark::Shutdown();
     return 0;
 }

@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_report.h"
 #include "bench/support/reference_ws_client.h"
 #include "platform/core/event_wait.h"
 #include "platform/core/usb_serial_ports.h"
@@ -368,8 +369,9 @@ void PrintRow(const char* what, const std::vector<double>& library,
               const std::vector<double>& reference) {
     const double lib = Median(library);
     const double ref = Median(reference);
-    std::printf("%-34s library %12.0f B/s  reference %12.0f B/s  ratio %.2f (goal >= 0.80)\n", what,
-                lib, ref, ref > 0 ? lib / ref : 0.0);
+    std::printf("%-34s library %12.0f B/s  reference %12.0f B/s\n", what, lib, ref);
+    bench::ReportFigure(std::string(what) + " throughput library/reference",
+                        ref > 0 ? lib / ref : 0.0, "", 0.8, bench::Better::Higher);
 }
 
 }  // namespace
@@ -384,6 +386,7 @@ int main(int argc, char** argv) {
                 f.file.size(), f.package.size(), f.firmware.size(), runs);
 
     std::vector<double> wssLibrary, wssReference, wssDfuReference;
+    bool intact = true;
     auto server = only != "pty" ? StartNetworkDevice() : nullptr;
     if (server) {
         for (int i = 0; i < runs; ++i) {
@@ -397,7 +400,7 @@ int main(int argc, char** argv) {
         }
         server->Stop();
         if (server->identity().dfuQkfs != f.package || server->identity().dfuFirm != f.firmware) {
-            std::fprintf(stderr, "WSS: the simulator did not receive the sections intact\n");
+            intact = bench::Failed("WSS: the simulator did not receive the sections intact") == 0;
         }
     }
 
@@ -414,7 +417,7 @@ int main(int argc, char** argv) {
     }
 
     PrintRow("WSS, 896-byte DFU chunks", wssLibrary, wssReference);
-    PrintRow("  (reference through the DFU path)", wssLibrary, wssDfuReference);
+    PrintRow("WSS, reference through the DFU path", wssLibrary, wssDfuReference);
     PrintRow("pty, package, 8192-byte windows", package, packageReference);
     PrintRow("pty, image, 4096-byte writes", image, imageReference);
     std::printf("%-34s library %12.0f B/s  (includes the prescribed waits)\n",
@@ -422,5 +425,8 @@ int main(int argc, char** argv) {
     const auto complete = [&](const std::vector<double>& v, const char* part) {
         return only == part || v.size() == static_cast<std::size_t>(runs);
     };
-    return complete(wssLibrary, "pty") && complete(whole, "wss") ? 0 : 1;
+    if (!complete(wssLibrary, "pty") || !complete(whole, "wss")) {
+        return bench::Failed("not every run finished (see above)");
+    }
+    return intact ? 0 : 1;
 }

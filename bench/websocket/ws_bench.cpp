@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_report.h"
 #include "bench/support/reference_ws_client.h"
 #include "platform/core/event_wait.h"
 #include "tests/devsim/ws_server.h"
@@ -159,44 +160,31 @@ VEXOR_PAIR(Bulk, ws, false);
 VEXOR_PAIR(RoundTrip, wss, true);
 VEXOR_PAIR(Bulk, wss, true);
 
-class RecordingReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (run.aggregate_name == "median")
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
-    RecordingReporter reporter;
+    bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     g_servers.clear();
+    int status = 0;
+    for (const auto& error : reporter.errors) status = bench::Failed(error);
     for (const char* exchange : {"RoundTrip", "Bulk"}) {
         for (const char* transport : {"ws", "wss"}) {
-            const std::string suffix = std::string(exchange) + "/" + transport + "/";
-            auto find = [&](const std::string& prefix) {
-                for (auto it = reporter.times.begin(); it != reporter.times.end(); ++it) {
-                    if (it->first.rfind(prefix + suffix, 0) == 0) return it;
-                }
-                return reporter.times.end();
-            };
-            const auto lib = find("Library");
-            const auto ref = find("Reference");
-            if (lib == reporter.times.end() || ref == reporter.times.end()) continue;
-            // Same work per iteration: throughput ratio is the inverse of the time ratio.
-            std::printf("%-9s %-3s throughput library/reference: %.2f (goal >= 0.80)\n", exchange,
-                        transport, ref->second / lib->second);
+            const auto suffix = std::string(exchange) + "/" + transport;
+            const auto lib = reporter.times.find("Library" + suffix);
+            const auto ref = reporter.times.find("Reference" + suffix);
+            if (lib == reporter.times.end() || ref == reporter.times.end()) {
+                status = bench::Failed(suffix + ": no figure for both sides");
+                continue;
+            }
+            // Same work per iteration: the throughput ratio is the inverse of the time ratio.
+            bench::ReportFigure(suffix + " throughput library/reference", ref->second / lib->second,
+                                "", 0.8, bench::Better::Higher);
         }
     }
-    return 0;
+    return status;
 }

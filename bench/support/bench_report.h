@@ -1,0 +1,53 @@
+// What every benchmark prints about itself, in lines tools/bench collects into one table:
+//   figure: <what> = <value> <unit> (goal <op> <goal>)[ below goal]
+// and a reporter that keeps the median time of each benchmark and notices runs that failed.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+enum class Better { Higher, Lower };
+
+// Prints one figure beside its goal; true when the goal is met.
+inline bool ReportFigure(const std::string& what, double value, const char* unit, double goal,
+                         Better better) {
+    const bool met = better == Better::Higher ? value >= goal : value <= goal;
+    std::printf("figure: %s = %.2f %s (goal %s %.2f)%s\n", what.c_str(), value, unit,
+                better == Better::Higher ? ">=" : "<=", goal, met ? "" : " below goal");
+    std::fflush(stdout);
+    return met;
+}
+
+// A benchmark that could not measure (a peer that did not start, data that arrived corrupted):
+// says so; the program then exits non-zero.
+inline int Failed(const std::string& why) {
+    std::printf("FAILED: %s\n", why.c_str());
+    std::fflush(stdout);
+    return 1;
+}
+
+class MedianReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& run : runs) {
+            if (run.error_occurred)
+                errors.push_back(run.benchmark_name() + ": " + run.error_message);
+            if (run.aggregate_name == "median" || run.run_type == Run::RT_Iteration) {
+                times[run.run_name.function_name +
+                      (run.run_name.args.empty() ? "" : "/" + run.run_name.args)] =
+                    run.GetAdjustedRealTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;  // by benchmark name without the aggregate suffix
+    std::vector<std::string> errors;
+};
+
+}  // namespace bench
