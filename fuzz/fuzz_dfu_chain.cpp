@@ -2,7 +2,8 @@
 // device in memory starts a change of a small package file; from then on the input plays the
 // device: one of its messages arrives on each pass of the event loop while the change waits.
 // Once they are used up the device refuses whatever is asked (an error-flagged int reply), and
-// a short time limit ends a chain that takes no refusal either.
+// the time limit ends a chain that takes no refusal either. The waits run on a stepped clock (one
+// millisecond a pass), so a limit costs passes of the event loop, not real time.
 //
 // Input: one byte choosing the device (bit 0: DFU version "1.1" with console reads of 120, or
 // "2.1" with reads of 1016, which give chunks of 896), then messages of one length byte each
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/core/event_wait.h"
+#include "platform/core/wait_clock.h"
 #include "tests/devsim/identity_profile.h"
 #include "tests/firmware/package_fixture.h"
 #include "tests/support/simulated_device.h"
@@ -126,6 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     g_largestProgress = 0;
     session.callbacks().progress = RecordProgress;
+    platform::SteppedWaitClock clock;
     const int result = session.ChangePkgware(File().file);
     if (result < CHANGE_OK || result > CHANGE_FIRMWARE_FAILED) __builtin_trap();
     if (session.callbacks().progress != nullptr) __builtin_trap();

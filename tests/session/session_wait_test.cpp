@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "platform/core/tick_count.h"
+#include "platform/core/wait_clock.h"
 #include "vexorlib/session/wnd_main.h"
 
 namespace vexor {
@@ -121,6 +122,21 @@ TEST_F(SessionWait, NothingSentIsASendError) {
     session.setConnectType(CONNECT_NONE);  // no transport: nothing goes out
     EXPECT_FALSE(session.Request({1, 1, 1}, Command({1, 1, 1})));
     EXPECT_EQ(session.lastError(), LIBERR_SEND);
+}
+
+// On a stepped clock a limit costs passes of the event loop, not real time, and replies from the
+// event loop still end the wait.
+TEST_F(SessionWait, SteppedClockEndsTheLimitWithoutRealTime) {
+    platform::SteppedWaitClock clock(10);
+    const std::uint32_t start = platform::TickCount();
+    EXPECT_FALSE(session.Request({1, 1, 1}, Command({1, 1, 1})));
+    EXPECT_EQ(session.lastError(), LIBERR_TIMEOUT);
+    EXPECT_EQ(clock.Now(), kDefaultTimeLimitMs);
+    EXPECT_LT(platform::TickCount() - start, 1000u);
+
+    DeliverAfter(0, Reply({2, 2, 1}, 0));
+    EXPECT_TRUE(session.Request({2, 2, 1}, {Command({2, 2, 1})}, 1000));
+    EXPECT_LT(clock.Now(), kDefaultTimeLimitMs + 100);
 }
 
 }  // namespace
