@@ -89,31 +89,25 @@ LRESULT CDlgNetwork::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     if (msg == WM_SAVE_SETTINGS) return StoreNetworkPage();
     if (msg == WM_COMMAND) {
-        const unsigned code = HighWord(wParam);
-        switch (LowWord(wParam)) {
-            case kDhcp:
-                if (code == BN_CLICKED) OnBnClickedDhcp();
+        struct Handler {
+            int id;
+            UINT code;
+            void (CDlgNetwork::*handle)();
+        };
+        static constexpr Handler kHandlers[] = {
+            {kDhcp, BN_CLICKED, &CDlgNetwork::OnBnClickedDhcp},
+            {kStatic, BN_CLICKED, &CDlgNetwork::OnBnClickedStatic},
+            {kAutoDns, BN_CLICKED, &CDlgNetwork::OnBnClickedAutoDNS},
+            {kIPv6Auto, BN_CLICKED, &CDlgNetwork::OnBnClickedIPv6Auto},
+            {kIPv6Static, BN_CLICKED, &CDlgNetwork::OnBnClickedIPv6Static},
+            {kAutoDns6, BN_CLICKED, &CDlgNetwork::OnBnClickedAutoDNS6},
+            {kIPv6, CBN_SELCHANGE, &CDlgNetwork::OnCbnSelchangeIPv6},
+        };
+        for (const Handler& h : kHandlers) {
+            if (static_cast<int>(LowWord(wParam)) == h.id && HighWord(wParam) == h.code) {
+                (this->*h.handle)();
                 return 0;
-            case kStatic:
-                if (code == BN_CLICKED) OnBnClickedStatic();
-                return 0;
-            case kAutoDns:
-                if (code == BN_CLICKED) OnBnClickedAutoDNS();
-                return 0;
-            case kIPv6Auto:
-                if (code == BN_CLICKED) OnBnClickedIPv6Auto();
-                return 0;
-            case kIPv6Static:
-                if (code == BN_CLICKED) OnBnClickedIPv6Static();
-                return 0;
-            case kAutoDns6:
-                if (code == BN_CLICKED) OnBnClickedAutoDNS6();
-                return 0;
-            case kIPv6:
-                if (code == CBN_SELCHANGE) OnCbnSelchangeIPv6();
-                return 0;
-            default:
-                break;
+            }
         }
     }
     return Dialog::WindowProc(msg, wParam, lParam);
@@ -135,6 +129,14 @@ void CDlgNetwork::FillIPv6StaticFromRecord() {
     m_addrGateway6->setText(OptionalIPv6Text(m_pSettings->ipv6Gateway));
     m_addrDNS6->setText(OptionalIPv6Text(m_pSettings->ipv6Dns));
     m_editPrefix->setText(QString::number(m_pSettings->ipv6Prefix));
+}
+
+// Static IPv6: the four fields open and filled from the record, automatic DNS off.
+void CDlgNetwork::ShowIPv6Static() {
+    FillIPv6StaticFromRecord();
+    EnableAll({kAddress6, kGateway6, kDns6, kPrefix}, true);
+    CheckDlgButton(kAutoDns6, false);
+    EnableDlgItem(kAutoDns6, false);
 }
 
 void CDlgNetwork::SetIPv6Off() {
@@ -201,10 +203,7 @@ void CDlgNetwork::RestoreIPv6Group() {
     if (choice != kComboEnable) return;
     EnableAll({kEui, kIPv6Auto, kIPv6Static}, true);
     if (IsDlgButtonChecked(kIPv6Static)) {
-        FillIPv6StaticFromRecord();
-        EnableAll({kAddress6, kGateway6, kDns6, kPrefix}, true);
-        CheckDlgButton(kAutoDns6, false);
-        EnableDlgItem(kAutoDns6, false);
+        ShowIPv6Static();
         return;
     }
     EnableAll({kAddress6, kGateway6, kDns6, kPrefix}, false);
@@ -275,10 +274,7 @@ void CDlgNetwork::OnCbnSelchangeIPv6() {
     if (choice == kComboEnable) {
         EnableAll({kEui, kIPv6Auto, kIPv6Static}, true);
         if (IsDlgButtonChecked(kIPv6Static)) {
-            FillIPv6StaticFromRecord();
-            EnableAll({kAddress6, kGateway6, kDns6, kPrefix}, true);
-            CheckDlgButton(kAutoDns6, false);
-            EnableDlgItem(kAutoDns6, false);
+            ShowIPv6Static();
         } else {
             EnableAll({kAddress6, kGateway6, kDns6, kPrefix}, false);
             EnableDlgItem(kAutoDns6, true);
@@ -301,10 +297,7 @@ void CDlgNetwork::OnBnClickedIPv6Auto() {
 
 void CDlgNetwork::OnBnClickedIPv6Static() {
     if (m_pSettings == nullptr) return;
-    EnableAll({kAddress6, kGateway6, kDns6, kPrefix}, true);
-    FillIPv6StaticFromRecord();
-    CheckDlgButton(kAutoDns6, false);
-    EnableDlgItem(kAutoDns6, false);
+    ShowIPv6Static();
 }
 
 void CDlgNetwork::OnBnClickedAutoDNS6() {

@@ -71,6 +71,7 @@ class CDlgNetwork : public platform::Dialog {
 
     void ShowIPv4FromRecord();
     void FillIPv6StaticFromRecord();
+    void ShowIPv6Static();
     // The IPv6 group for the combo's current choice, values and states as the record has them.
     void RestoreIPv6Group();
     void SetIPv6Off();
