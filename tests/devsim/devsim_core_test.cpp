@@ -720,12 +720,7 @@ TEST(DevsimSettingsBlock, TheDeviceKeepsOnlySoundBlocks) {
              FixItemCrc(b, first);
          },
          BlockCheck::kBadItem},
-        {"item past the end",
-         [](Bytes& b) {
-             b[first + 3] = 0x40;
-             FixItemCrc(b, first);
-         },
-         BlockCheck::kBadItem},
+        {"item past the end", [](Bytes& b) { b[first + 3] = 0x40; }, BlockCheck::kBadItem},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

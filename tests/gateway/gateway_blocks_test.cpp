@@ -157,18 +157,19 @@ struct PortExpectation {
     const char* description;
 };
 
+// Packed fields are read by value (unary +): a reference to one would be misaligned.
 void ExpectPort(const TTYPortRecord& port, const PortExpectation& e) {
     SCOPED_TRACE(e.index);
-    EXPECT_EQ(port.baud, e.baud);
+    EXPECT_EQ(+port.baud, e.baud);
     EXPECT_EQ(port.lineFormat, e.lineFormat);
     EXPECT_EQ(port.flow, e.flow);
     EXPECT_EQ(port.lineCarried[0], 0xC0 | e.index);
     EXPECT_EQ(port.lineCarried[1], 0x3C);
     EXPECT_EQ(port.options, e.index % 4);
     EXPECT_EQ(port.optionsCarried, 0x70 | (e.index & 0xF));
-    EXPECT_EQ(port.tcpPort, e.tcpPort);
-    EXPECT_EQ(port.portCarried, 0x0E00 | (0xE0 | (e.index & 0xF)));
-    EXPECT_EQ(port.timeoutMinutes, e.timeout);
+    EXPECT_EQ(+port.tcpPort, e.tcpPort);
+    EXPECT_EQ(+port.portCarried, 0x0E00 | (0xE0 | (e.index & 0xF)));
+    EXPECT_EQ(+port.timeoutMinutes, e.timeout);
     EXPECT_EQ(std::string(port.description, strnlen(port.description, 30)), e.description);
 }
 
@@ -192,7 +193,7 @@ TEST_F(GatewayBlocks, LoadFillsEveryFieldOfEveryPort) {
     }
     EXPECT_EQ(GatewayPortTable[4].aclFlag, 0) << "access control has four entries";
 
-    EXPECT_EQ(GatewaySSHRecord.sshPort, 2222);
+    EXPECT_EQ(+GatewaySSHRecord.sshPort, 2222);
     EXPECT_STREQ(GatewaySSHRecord.sshUser, "gwadmin");
     const QByteArray digest =
         QCryptographicHash::hash("gateway ssh password", QCryptographicHash::Sha256);
@@ -290,13 +291,13 @@ TEST_F(GatewayBlocks, EditedEntriesReachTheirItemsAndNothingElse) {
 
     // Read back, the block gives what was edited.
     Load(block);
-    EXPECT_EQ(GatewayPortTable[7].baud, 921600u);
-    EXPECT_EQ(GatewayPortTable[7].tcpPort, 5007);
+    EXPECT_EQ(+GatewayPortTable[7].baud, 921600u);
+    EXPECT_EQ(+GatewayPortTable[7].tcpPort, 5007);
     EXPECT_EQ(std::string(GatewayPortTable[7].description, 30), std::string(30, 'D'));
     EXPECT_EQ(GatewayPortTable[2].aclFlag, 32);
     EXPECT_EQ(std::memcmp(GatewayPortTable[2].aclAddress, address, 4), 0);
     EXPECT_STREQ(GatewaySSHRecord.sshUser, "operator");
-    EXPECT_EQ(GatewaySSHRecord.sshPort, 22);
+    EXPECT_EQ(+GatewaySSHRecord.sshPort, 22);
 }
 
 // The walk ends at the damaged third item (0x93/0x11): what came before it is loaded, nothing
@@ -310,8 +311,8 @@ TEST_F(GatewayBlocks, DamagedItemsEndTheWalk) {
         const Bytes original = Fixture(file);
         Load(original);
         ASSERT_EQ(GatewayPortCount, 16);
-        EXPECT_EQ(GatewayPortTable[3].baud, 57600u) << "0x93/0x10 comes before the damage";
-        EXPECT_EQ(GatewayPortTable[3].tcpPort, 0);
+        EXPECT_EQ(+GatewayPortTable[3].baud, 57600u) << "0x93/0x10 comes before the damage";
+        EXPECT_EQ(+GatewayPortTable[3].tcpPort, 0);
         EXPECT_EQ(GatewayPortTable[3].description[0], '\0');
         EXPECT_EQ(GatewayPortTable[0].aclFlag, 0);
         const GatewaySSHLogin cleared{};
@@ -334,7 +335,7 @@ TEST_F(GatewayBlocks, DamagedItemsEndTheWalk) {
     const Bytes pastEnd = Fixture("envs_mgx7016_past_end.bin");
     Load(pastEnd);
     ASSERT_EQ(GatewayPortCount, 16);
-    EXPECT_EQ(GatewayPortTable[15].tcpPort, 4016);
+    EXPECT_EQ(+GatewayPortTable[15].tcpPort, 4016);
     EXPECT_STREQ(GatewaySSHRecord.sshUser, "gwadmin");
     Bytes block = pastEnd;
     StoreGatewayPorts(block);
