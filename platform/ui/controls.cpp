@@ -499,6 +499,7 @@ IPAddressCtrl::IPAddressCtrl(QWidget* parent) : QWidget(parent) {
     }
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base);
+    setFocusProxy(fields_[0]);  // focusing the control puts the caret into its first field
 }
 
 int IPAddressCtrl::GetAddress(std::uint32_t& address) const {

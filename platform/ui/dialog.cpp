@@ -51,7 +51,14 @@ bool Dialog::Build() {
     }
 
     QButtonGroup* group = nullptr;
+    const ControlTemplate* previous = nullptr;
     for (const ControlTemplate& c : template_.controls) {
+        // A control without a text of its own is named, for screen readers, by the static text
+        // placed just before it in the template.
+        const ControlTemplate* label =
+            previous != nullptr && previous->cls == "static" && c.text.isEmpty() ? previous
+                                                                                 : nullptr;
+        previous = &c;
         QWidget* w = nullptr;
         if (const auto f = factories_.find(c.id); f != factories_.end()) {
             w = f->second(client);
@@ -61,6 +68,8 @@ bool Dialog::Build() {
             w = CreateControl(c, client);
         }
         if (w == nullptr) continue;
+        if (label != nullptr && w->accessibleName().isEmpty())
+            w->setAccessibleName(StripMnemonic(label->text).trimmed());
         QRect r = units_.ToPixels(c.rect);
         if (c.cls == "combo") r.setHeight(std::min(r.height(), w->sizeHint().height()));
         w->setGeometry(r);
