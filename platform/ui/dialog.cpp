@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -132,6 +133,7 @@ int Dialog::DoModal() {
 
 bool Dialog::Create(QWidget* parent) {
     setParent(parent, Qt::Widget);
+    page_ = true;
     if (!Build()) return false;
     SendMessage(WM_INITDIALOG);
     return true;
@@ -162,6 +164,16 @@ bool Dialog::event(QEvent* e) {
                          std::max(0, resize->size().height() - top));
     QResizeEvent clientResize(client_->size(), resize->oldSize());
     return Dispatch(&clientResize, [this](QEvent* ev) { return QDialog::event(ev); });
+}
+
+void Dialog::keyPressEvent(QKeyEvent* e) {
+    const bool endKey =
+        e->key() == Qt::Key_Escape || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if (endKey && (page_ || IsKeyClaimed(e))) {
+        e->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(e);
 }
 
 void Dialog::accept() {
