@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -50,9 +51,18 @@ bool Dialog::Build() {
     }
 
     QButtonGroup* group = nullptr;
-    QLabel* label = nullptr;  // the static text just before, which may name the next control
-    QString labelText;
+    const ControlTemplate* previous = nullptr;
+    QLabel* previousLabel = nullptr;  // the widget of `previous` when that is a static text
     for (const ControlTemplate& c : template_.controls) {
+        // A control without a text of its own is named, for screen readers, by the static text
+        // placed just before it in the template.
+        const ControlTemplate* label =
+            previous != nullptr && previous->cls == "static" && c.text.isEmpty() ? previous
+                                                                                 : nullptr;
+        QLabel* labelWidget =
+            previous != nullptr && previous->cls == "static" ? previousLabel : nullptr;
+        const QString labelText = previous != nullptr ? previous->text : QString();
+        previous = &c;
         QWidget* w = nullptr;
         if (const auto f = factories_.find(c.id); f != factories_.end()) {
             w = f->second(client);
@@ -62,12 +72,17 @@ bool Dialog::Build() {
             w = CreateControl(c, client);
         }
         if (w == nullptr) {
-            label = nullptr;
+            previousLabel = nullptr;
             continue;
         }
-        if (label != nullptr && NamedByStaticText(c.cls)) NameByStaticText(label, labelText, w);
-        label = c.cls == "static" ? qobject_cast<QLabel*>(w) : nullptr;
-        labelText = c.text;
+        if (labelWidget != nullptr && NamedByStaticText(c.cls)) {
+            // An edit, combo, list or address control also becomes the text's buddy, so that its
+            // & mnemonic moves the focus there.
+            NameByStaticText(labelWidget, labelText, w);
+        } else if (label != nullptr && w->accessibleName().isEmpty()) {
+            w->setAccessibleName(StripMnemonic(label->text).trimmed());
+        }
+        previousLabel = c.cls == "static" ? qobject_cast<QLabel*>(w) : nullptr;
         QRect r = units_.ToPixels(c.rect);
         if (c.cls == "combo") r.setHeight(std::min(r.height(), w->sizeHint().height()));
         w->setGeometry(r);
@@ -131,6 +146,7 @@ int Dialog::DoModal() {
 
 bool Dialog::Create(QWidget* parent) {
     setParent(parent, Qt::Widget);
+    page_ = true;
     if (!Build()) return false;
     SendMessage(WM_INITDIALOG);
     return true;
@@ -161,6 +177,16 @@ bool Dialog::event(QEvent* e) {
                          std::max(0, resize->size().height() - top));
     QResizeEvent clientResize(client_->size(), resize->oldSize());
     return Dispatch(&clientResize, [this](QEvent* ev) { return QDialog::event(ev); });
+}
+
+void Dialog::keyPressEvent(QKeyEvent* e) {
+    const bool endKey =
+        e->key() == Qt::Key_Escape || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if (endKey && (page_ || IsKeyClaimed(e))) {
+        e->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(e);
 }
 
 void Dialog::accept() {

@@ -133,6 +133,11 @@ TEST(DevsimProgram, HelpAndBadArguments) {
     DevsimProcess missing({"--area", "3/2/1=/nonexistent/devsim-area"});
     EXPECT_NE(missing.ReadAllErr(5000).find("cannot open"), std::string::npos);
     EXPECT_EQ(missing.Wait(5000), 1);
+
+    DevsimProcess noKeys({"--settings", "/nonexistent/devsim-keys"});
+    EXPECT_NE(noKeys.ReadAllErr(5000).find("cannot read /nonexistent/devsim-keys"),
+              std::string::npos);
+    EXPECT_EQ(noKeys.Wait(5000), 1);
 }
 
 TEST(DevsimProgram, ServesAnAreaReadOnTheRawTerminal) {
@@ -168,14 +173,14 @@ TEST(DevsimProgram, ServesAnAreaReadOnTheRawTerminal) {
                                                 0x00, 0x02, 0x00, 0x04, 0x00, 0x00, 0x23, 0x28}));
 
     // A write is reported, and the program stops cleanly on SIGTERM.
-    WriteBytes(fd, {0x50, 0x01, 0x00, 0x04, 0x04, 0x21, 0x00, 0x00});
+    WriteBytes(fd, {0x50, 0x01, 0x00, 0x04, 0x04, 0x25, 0x00, 0x00});
     EXPECT_EQ(ReadExactly(fd, 8, 5000), (Bytes{0x50, 0x12, 0x00, 0x04, 0x40, 0x00, 0x20, 0x00}));
     WriteBytes(fd, {0x50, 0x12, 0x00, 0x06, 0x00, 0x00, 0x00, 0x02, 0xAB, 0xCD, 0x50, 0x13, 0x00,
                     0x04, 0x00, 0x00, 0x00, 0x00});
     EXPECT_EQ(ReadExactly(fd, 8 + 16, 5000).size(), 24u);
     sim.Signal(SIGTERM);
     EXPECT_EQ(sim.Wait(5000), 0);
-    EXPECT_NE(sim.ReadAllErr(1000).find("area write 4/2/1: 2 bytes"), std::string::npos);
+    EXPECT_NE(sim.ReadAllErr(1000).find("area write 4/2/5: 2 bytes"), std::string::npos);
     close(fd);
     std::remove(file.c_str());
 }
