@@ -16,6 +16,7 @@
 #include "settings/proptree/prop_tree_item_combo.h"
 #include "settings/proptree/prop_tree_item_edit.h"
 #include "settings/proptree/prop_tree_model.h"
+#include "tests/general/literal_rule_walk.h"
 
 namespace mxbeacon {
 namespace {
@@ -400,58 +401,6 @@ TEST(RuleNumbers, IgnoreTheNumericLocale) {
 
 // --- The indexed engine against the literal walk ---
 
-// Each statement looks its reference up from the root and the owner by FindItemById, as the
-// rules are defined; the oracle for the indexed engine.
-void LiteralRun(const std::vector<ItemRule>& list, CPropTreeItem* root, const QCollator& order) {
-    for (const ItemRule& entry : list) {
-        CPropTreeItem* owner = FindItemById(root, entry.type, entry.instance);
-        if (owner == nullptr) continue;
-        const int n = CountFields(entry.text);
-        bool violation = false;
-        owner->rangeMark = 0;
-        for (int i = 0; i < n; ++i) {
-            const QString statement = GetTrimmedField(entry.text, i);
-            const QString value = GetItemValueText(root, GetRuleReference(statement));
-            const bool condition = EvaluateRuleCondition(statement, value, order);
-            const QString action = GetRuleAction(statement, condition);
-            const QStringList words = action.split(u' ');
-            if (owner->type == 0xFD) {
-                if (action == u"enable" || action == u"disable") {
-                    const int flag = action == u"disable";
-                    for (CPropTreeItem* c = owner->child; c != nullptr; c = c->sibling) {
-                        if (c->HasChildren()) {
-                            SetSubtreeDisabled(c, flag);
-                        } else if (flag) {
-                            c->flags |= PIF_DISABLED;
-                        } else {
-                            c->flags &= ~PIF_DISABLED;
-                        }
-                    }
-                }
-            } else if (action == u"enable") {
-                owner->flags &= ~PIF_DISABLED;
-            } else if (action == u"disable") {
-                owner->flags |= PIF_DISABLED;
-                owner->rangeMark = 0;
-                break;
-            } else if (action.startsWith(u"min ") && !violation) {
-                violation = CheckRuleMin(*owner, ResolveRuleBound(root, words.value(1)));
-                owner->rangeMark = violation;
-            } else if (action.startsWith(u"max ") && !violation) {
-                violation = CheckRuleMax(*owner, ResolveRuleBound(root, words.value(1)));
-                owner->rangeMark = violation;
-            } else if (action.startsWith(u"minmax ") && !violation) {
-                violation = CheckRuleMinMax(*owner, ResolveRuleBound(root, words.value(1)),
-                                            ResolveRuleBound(root, words.value(2)));
-                owner->rangeMark = violation;
-            } else if (action.startsWith(u"list ")) {
-                CheckRuleList(*owner, action);
-            }
-            if (condition) break;
-        }
-    }
-}
-
 // A random tree with few ids (so they repeat), empty values and every row kind the engine reads.
 class RandomTree {
   public:
@@ -575,7 +524,7 @@ TEST(RuleEngine, IndexedRunsEqualTheLiteralWalk) {
         }
         for (int run = 0; run < 4; ++run) {
             RunItemRules(rules, indexed.tree.Root());
-            LiteralRun(rules.Entries(), &literal.tree.Root(), order);
+            LiteralRunItemRules(rules.Entries(), &literal.tree.Root(), order);
             for (std::size_t i = 0; i < indexed.rows.size(); ++i) {
                 const CPropTreeItem* a = indexed.rows[i];
                 const CPropTreeItem* b = literal.rows[i];
