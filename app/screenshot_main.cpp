@@ -1,7 +1,7 @@
 // Renders the program's main window or one of its dialogs into a PNG and checks that the font
 // each control uses has a glyph for every character it shows.
 //
-//   mxbeacon-screenshot [--language 1033|1042] [--dialog ID] OUTPUT.png
+//   mxbeacon-screenshot [--language 1033|1042] [--dialog ID] [--variant NAME] OUTPUT.png
 //
 // Exit codes: 0 written, 2 bad arguments, 3 missing glyphs or nothing drawn, 4 not written.
 
@@ -23,6 +23,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/modal_script.h"
 #include "platform/ui/resources.h"
+#include "settings/security/security_screenshots.h"
 
 namespace {
 
@@ -82,12 +83,15 @@ int main(int argc, char** argv) {
     int language = platform::kLangEnglish;
     int dialogId = mxbeacon::MainWindowShell::kTemplate;
     QString output;
+    QString variant;  // a dialog's sample content, where it has more than one
     const QStringList args = QApplication::arguments();
     for (qsizetype i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--language") && i + 1 < args.size()) {
             language = args[++i].toInt();
         } else if (args[i] == QLatin1String("--dialog") && i + 1 < args.size()) {
             dialogId = args[++i].toInt();
+        } else if (args[i] == QLatin1String("--variant") && i + 1 < args.size()) {
+            variant = args[++i];
         } else if (output.isEmpty() && !args[i].startsWith(QLatin1String("--"))) {
             output = args[i];
         } else {
@@ -113,6 +117,8 @@ int main(int argc, char** argv) {
         dialog = std::make_unique<mxbeacon::MainWindowShell>();
     } else if (dialogId == mxbeacon::CDlgPreferences::kTemplate) {
         dialog = std::make_unique<mxbeacon::CDlgPreferences>();
+    } else if (auto sample = mxbeacon::MakeSecurityScreenshot(dialogId, variant)) {
+        dialog = std::move(sample);
     } else {
         dialog = std::make_unique<platform::Dialog>(dialogId);
     }
