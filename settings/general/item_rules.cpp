@@ -49,7 +49,7 @@ bool IsIntegerSetting(std::uint8_t type) {
     return type == kSettingInt16 || type == kSettingInt32;
 }
 
-// The value text "list" compares: by combo kind alone.
+// The value text "list" compares: by combo kind alone (whatever the setting type).
 QString ListValueText(CPropTreeItem& owner) {
     switch (owner.comboKind) {
         case 0:
@@ -260,21 +260,8 @@ std::optional<QString> LookupLabelValue(QStringView optionText, QStringView show
 QString RowValueText(CPropTreeItem& row) {
     if (row.HasCheckBox()) return row.IsChecked() ? QStringLiteral("1") : QStringLiteral("0");
     if (row.type == kSettingFloat || row.type == kSettingDouble) return ValueAsText(row.GetValue());
-    if (IsIntegerSetting(row.type)) {
-        switch (row.comboKind) {
-            case 0:
-                return QString::number(ValueAsInt(row.GetValue()));
-            case 1:
-            case 2:
-                return ValueAsText(row.GetValue());
-            case 3:
-            case 4:
-                return LookupLabelValue(row.optionText, ValueAsText(row.GetValue()))
-                    .value_or(QString());
-            default:
-                return {};
-        }
-    }
+    // An integer setting reads as "list" does: only the kind decides.
+    if (IsIntegerSetting(row.type)) return ListValueText(row);
     return {};
 }
 

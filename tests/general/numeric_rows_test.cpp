@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "settings/general/numeric_rows.h"
@@ -48,7 +49,9 @@ TEST(OptionText, SplitsFieldsByTheGrammar) {
         const OptionList list = ParseOptionText(QString::fromUtf8(c.option), c.numeric);
         EXPECT_EQ(OptionComboKind(list), c.kind) << c.option;
         EXPECT_EQ(Joined(list), QString::fromUtf8(c.entries)) << c.option;
-        if (c.numeric) EXPECT_EQ(FindLastIntEntry(list, c.value), c.match) << c.option;
+        if (c.numeric) {
+            EXPECT_EQ(FindLastIntEntry(list, c.value), c.match) << c.option;
+        }
     }
     const OptionList floats = ParseOptionText(u"0x10,1e1,2.5", true);
     EXPECT_EQ(FindLastFloatEntry(floats, 16.0f), 0);  // floats read hexadecimal
@@ -79,6 +82,10 @@ struct NumericCase {
     const char* shownAfter;
     int invalidAfter;
 };
+
+void PrintTo(const NumericCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 Bytes Le16(int v) {
     return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)};
@@ -134,7 +141,9 @@ TEST_P(NumericRows, BuildShowAndWrite) {
     EXPECT_EQ(shownText(), QString::fromUtf8(c.shown));
     auto* combo = dynamic_cast<CPropTreeItemCombo*>(row);
     EXPECT_EQ(combo == nullptr, c.kind == 0);
-    if (combo != nullptr) EXPECT_EQ(combo->Selection(), c.selection);
+    if (combo != nullptr) {
+        EXPECT_EQ(combo->Selection(), c.selection);
+    }
 
     if (c.act == Act::Type) {
         if (auto* e = dynamic_cast<CPropTreeItemEdit*>(row))
@@ -200,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(ByType, NumericRows, ::testing::Values(
                 4, 1, "Fast", 0, Act::Choose, "0", "0.5", "Slow", 0},
     NumericCase{"FloatFixedWithoutSelection", 0x99, F32(3.0f), Cat(F32(0.0f), F32(10.0f)), "1,2",
                 1, -1, "", 1, Act::None, "", nullptr, "", 1}),
-    [](const ::testing::TestParamInfo<NumericCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<NumericCase>& param) { return std::string(param.param.name); });
 // clang-format on
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <clocale>
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -99,6 +100,10 @@ struct RuleCase {
     int startInvalid = 0;
     int startRange = 1;  // every run resets it first
 };
+
+void PrintTo(const RuleCase& c, std::ostream* os) {
+    *os << '"' << c.rule << "\" with $0190 = " << c.ref << ", owner = " << c.ownerValue;
+}
 
 class RuleTable : public ::testing::TestWithParam<RuleCase> {};
 
