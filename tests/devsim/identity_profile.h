@@ -63,6 +63,11 @@ struct IdentityProfile {
     bool qkfsUnlocked = false;
     bool firmUnlocked = false;
     std::vector<std::string> dfuUpdates;
+    // A device told to update restarts: the network link drops once the answer has left, and
+    // the next connection is taken after the delay.
+    bool restartAfterUpdate = false;
+    int restartDelayMs = 300;
+    bool restartPending = false;
     // Over USB: the package-area open (5/5/1) is refused, so no package write can start.
     bool refusePackageOpen = false;
     int32_t largestPayload = 1024;
