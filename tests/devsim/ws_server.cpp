@@ -178,10 +178,6 @@ void WsServer::Run() {
         ++stats_.connections;
         Serve(fd);
         ++stats_.ended;
-        if (restarting_) {
-            restarting_ = false;
-            Pause(identity_.restartDelayMs);
-        }
     }
 }
 
@@ -251,11 +247,6 @@ void WsServer::Serve(int fd) {
         while (auto frame = conn.frames.Next()) {
             OnClientFrame(conn, std::move(*frame));
             if (conn.over) break;
-        }
-        if (identity_.restartPending) {  // the answer leaves, then the link drops
-            identity_.restartPending = false;
-            restarting_ = true;
-            break;
         }
         if (conn.frames.bad()) {
             const Bytes tooBig = {0x03, 0xF1};  // 1009: message too big

@@ -99,7 +99,6 @@ class WsServer {
     int listen_fd_ = -1;
     uint16_t port_ = 0;
     std::atomic<bool> stop_{false};
-    bool restarting_ = false;  // the device restarts after this connection
     std::thread thread_;
     WsServerStats stats_;
 };
