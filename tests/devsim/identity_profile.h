@@ -64,11 +64,6 @@ struct IdentityProfile {
     bool qkfsUnlocked = false;
     bool firmUnlocked = false;
     std::vector<std::string> dfuUpdates;
-    // A device told to update restarts: the network link drops once the answer has left, and
-    // the next connection is taken after the delay.
-    bool restartAfterUpdate = false;
-    int restartDelayMs = 300;
-    bool restartPending = false;
     // Over USB: the package-area open (5/5/1) is refused, so no package write can start.
     bool refusePackageOpen = false;
     int32_t largestPayload = 1024;
@@ -94,8 +89,8 @@ struct IdentityProfile {
     bool switchStartsApplication = true;
     bool unloaded = false;
     std::vector<int32_t> reboots;
-    // Called once a reboot command is acknowledged (the harness restarts the link); unset: the
-    // device acknowledges and stays.
+    // Called once a reboot or a DFU update is acknowledged (the harness restarts the link);
+    // unset: the device acknowledges and stays.
     std::function<void()> restart;
 
     // WLAN scan.

@@ -91,7 +91,8 @@ class FirmwareDialog : public ::testing::Test {
         profile.pkgwareInfo = info;
         profile.dfuVersion = dfu;
         profile.largestPayload = 1024;
-        profile.restartAfterUpdate = true;
+        // An update restarts the device: the link ends once the answer has left.
+        profile.restart = [this] { server->device().CloseAfterReply(); };
         return profile;
     }
     bool Connect() {
