@@ -197,6 +197,7 @@ void CDlgUpgradeSW::OnPaint() {
     dc.FillSolidRect(area, QColor(240, 240, 240));
     dc.Painter().setFont(font);
     dc.SetTextColor(QColor(23, 23, 23));
+    dc.SetBkMode(TRANSPARENT);
     dc.SetPen(QColor(78, 78, 78));
     dc.SetBrush(QColor(200, 200, 200));
     dc.Rectangle(kBarFrame);

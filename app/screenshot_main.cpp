@@ -1,7 +1,7 @@
 // Renders the program's main window or one of its dialogs into a PNG and checks that the font
 // each control uses has a glyph for every character it shows.
 //
-//   mxbeacon-screenshot [--language 1033|1042] [--dialog ID] OUTPUT.png
+//   mxbeacon-screenshot [--language 1033|1042] [--dialog ID] [--state NAME] OUTPUT.png
 //
 // Exit codes: 0 written, 2 bad arguments, 3 missing glyphs or nothing drawn, 4 not written.
 
@@ -20,6 +20,7 @@
 #include "app/dlg_preferences.h"
 #include "app/main_window_shell.h"
 #include "app/mxbeacon_app.h"
+#include "app/screenshot_update.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/modal_script.h"
 #include "platform/ui/resources.h"
@@ -82,12 +83,15 @@ int main(int argc, char** argv) {
     int language = platform::kLangEnglish;
     int dialogId = mxbeacon::MainWindowShell::kTemplate;
     QString output;
+    QString state;  // a view of the dialog, where it has several
     const QStringList args = QApplication::arguments();
     for (qsizetype i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--language") && i + 1 < args.size()) {
             language = args[++i].toInt();
         } else if (args[i] == QLatin1String("--dialog") && i + 1 < args.size()) {
             dialogId = args[++i].toInt();
+        } else if (args[i] == QLatin1String("--state") && i + 1 < args.size()) {
+            state = args[++i];
         } else if (output.isEmpty() && !args[i].startsWith(QLatin1String("--"))) {
             output = args[i];
         } else {
@@ -96,8 +100,9 @@ int main(int argc, char** argv) {
         }
     }
     if (output.isEmpty()) {
-        std::fprintf(stderr,
-                     "usage: mxbeacon-screenshot [--language N] [--dialog ID] OUTPUT.png\n");
+        std::fprintf(
+            stderr,
+            "usage: mxbeacon-screenshot [--language N] [--dialog ID] [--state S] OUTPUT.png\n");
         return 2;
     }
     if (!mxbeacon::PrepareProgram()) return 2;
@@ -113,6 +118,8 @@ int main(int argc, char** argv) {
         dialog = std::make_unique<mxbeacon::MainWindowShell>();
     } else if (dialogId == mxbeacon::CDlgPreferences::kTemplate) {
         dialog = std::make_unique<mxbeacon::CDlgPreferences>();
+    } else if (auto update = mxbeacon::MakeUpdateScreenshotDialog(dialogId)) {
+        dialog = std::move(update);
     } else {
         dialog = std::make_unique<platform::Dialog>(dialogId);
     }
@@ -120,6 +127,7 @@ int main(int argc, char** argv) {
     int result = 0;
     platform::ScopedModalScript script;
     script.When(dialogId, [&](platform::Dialog& d) {
+        mxbeacon::ShowUpdateScreenshotState(d, state);
         QApplication::processEvents();
         const QImage image = d.grab().toImage();
         const GlyphCount glyphs = CheckGlyphs(&d);
