@@ -20,6 +20,7 @@
 #include "tests/app/app_fixture.h"
 #include "tests/devsim/ws_server.h"
 #include "tests/firmware/package_fixture.h"
+#include "tests/support/usb_test_ports.h"
 #include "tests/update/https_test_server.h"
 #include "vexorlib.h"
 
@@ -74,6 +75,7 @@ class FirmwareDialog : public ::testing::Test {
     }
     void TearDown() override {
         if (GetConnectType() == CONNECT_WSS) DisconnectWSS();
+        if (GetConnectType() == CONNECT_USB) CloseUSB();
         CallbackDeviceStatus(nullptr);
         if (server) server->Stop();
     }
@@ -271,6 +273,50 @@ TEST_F(FirmwareDialog, FailedTransferIsNoChangeWhenTheLinkEnds) {
     EXPECT_EQ(boxes.Calls()[1].text, Text(166));
     EXPECT_EQ(profile.dfuWrites, 11);
     EXPECT_TRUE(profile.dfuUpdates.empty());
+}
+
+TEST_F(FirmwareDialog, OverUsbTheDfuVersionIsNotAskedAndARefusedPackageFails) {
+    // The simulator on a pty has no DFU version; over USB that does not stop the change.
+    const struct {
+        const char* what;
+        QStringList faults;
+        bool changed;
+    } cases[] = {
+        {"package accepted", {}, true},
+        {"package area refused", {"--refuse-package-open"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::UsbTestPorts ports;
+        testsupport::DevsimProcess sim;
+        std::string error;
+        ASSERT_TRUE(ports.Create({7}, &error)) << error;
+        const QString packageOut = QString::fromStdString(ports.dir() + "/package");
+        ASSERT_TRUE(sim.Start(
+            ports.Link(7),
+            QStringList{"--pkgware-info", "Prod,1.2.3", "--package-out", packageOut} + c.faults,
+            &error))
+            << error;
+        ASSERT_EQ(OpenUSB(7), 0);
+        ASSERT_TRUE(WaitWhile([] { return GetPkgwareInfomation()[0] == '\0'; }, 10000));
+        const PackageFile file = MakePackage("Prod,1.2.4");
+        ScopedFileDialogAnswers files({WriteFile(file.bytes)});
+        ScopedMessageBoxAnswers boxes({IDYES});
+        FakeClock clock;
+        Run([&](Dlg& d) {
+            d.ClickButton(Dlg::kManual);
+            d.ClickButton(Dlg::kSelectFile);
+            d.ClickButton(Dlg::kUpgrade);
+            clock.Advance(10);
+            d.EndDialog(IDCANCEL);
+        });
+        ASSERT_FALSE(boxes.Calls().empty());
+        EXPECT_EQ(boxes.Calls()[0].text, Text(137) + "\r\n(p123 -> p124)");
+        EXPECT_EQ(boxes.Calls().back().text, c.changed ? boxes.Calls()[0].text : Text(166));
+        EXPECT_EQ(testsupport::ReadWholeFile(ports.dir() + "/package"),
+                  c.changed ? file.package : fixture::Bytes{});
+        CloseUSB();
+    }
 }
 
 class OnlineFirmware : public FirmwareDialog {
