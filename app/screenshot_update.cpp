@@ -24,20 +24,20 @@ std::unique_ptr<platform::Dialog> MakeUpdateScreenshotDialog(int templateId) {
     }
 }
 
-void ShowUpdateScreenshotState(platform::Dialog& dialog, const QString& state) {
+void ShowUpdateScreenshotState(platform::Dialog& dialog, const QString& variant) {
     const auto text = [](int id) {
         return platform::Resources::Instance().LoadString(id).value_or(QString());
     };
     if (auto* firmware = dynamic_cast<CDlgUpgradePKG*>(&dialog)) {
         using D = CDlgUpgradePKG;
         firmware->SetDlgItemText(D::kInfo, QStringLiteral("Pkgware : Prod,1.2.3"));
-        if (state == QLatin1String("manual") || state == QLatin1String("transfer")) {
+        if (variant == QLatin1String("manual") || variant == QLatin1String("transfer")) {
             firmware->ClickButton(D::kManual);
             firmware->SetDlgItemText(
                 D::kPath, QStringLiteral("/home/user/Downloads/firmware/prod_1.2.4.vxk"));
-            firmware->EnableDlgItem(D::kUpgrade, state == QLatin1String("manual"));
+            firmware->EnableDlgItem(D::kUpgrade, variant == QLatin1String("manual"));
         }
-        if (state == QLatin1String("transfer")) {
+        if (variant == QLatin1String("transfer")) {
             firmware->SetDlgItemText(D::kStatus, text(152));
             firmware->ShowDlgItem(D::kStatus, true);
             auto* bar = firmware->Item<QProgressBar>(D::kProgress);
@@ -47,7 +47,7 @@ void ShowUpdateScreenshotState(platform::Dialog& dialog, const QString& state) {
         }
     } else if (auto* update = dynamic_cast<CDlgUpgradeSW*>(&dialog)) {
         update->KillTimer(1);  // no look-up: the view only
-        if (state == QLatin1String("progress")) {
+        if (variant == QLatin1String("progress")) {
             update->SetStatusText(text(138));
             update->SetProgress(4'194'304, 10'485'760);
         }

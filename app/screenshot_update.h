@@ -11,7 +11,7 @@ namespace mxbeacon {
 
 // Null for other templates.
 std::unique_ptr<platform::Dialog> MakeUpdateScreenshotDialog(int templateId);
-// States: 155 "online" (default), "manual", "transfer"; 152 "checking" (default), "progress".
-void ShowUpdateScreenshotState(platform::Dialog& dialog, const QString& state);
+// Variants: 155 "online" (default), "manual", "transfer"; 152 "checking" (default), "progress".
+void ShowUpdateScreenshotState(platform::Dialog& dialog, const QString& variant);
 
 }  // namespace mxbeacon
