@@ -1,7 +1,8 @@
 // Renders the program's main window or one of its dialogs into a PNG and checks that the font
 // each control uses has a glyph for every character it shows.
 //
-//   mxbeacon-screenshot [--language 1033|1042] [--dialog ID | --sample proptree] OUTPUT.png
+//   mxbeacon-screenshot [--language 1033|1042] [--dialog ID [--variant NAME] | --sample proptree]
+//   OUTPUT.png
 //
 // Exit codes: 0 written, 2 bad arguments, 3 missing glyphs or nothing drawn, 4 not written.
 
@@ -21,9 +22,11 @@
 #include "app/main_window_shell.h"
 #include "app/mxbeacon_app.h"
 #include "app/screenshot_proptree.h"
+#include "app/screenshot_update.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/modal_script.h"
 #include "platform/ui/resources.h"
+#include "settings/security/security_screenshots.h"
 
 namespace {
 
@@ -83,7 +86,8 @@ int main(int argc, char** argv) {
     int language = platform::kLangEnglish;
     int dialogId = mxbeacon::MainWindowShell::kTemplate;
     QString output;
-    QString sample;  // a control shown on its own with sample content: "proptree"
+    QString variant;  // a dialog's sample content, where it has more than one
+    QString sample;   // a control shown on its own with sample content: "proptree"
     const QStringList args = QApplication::arguments();
     for (qsizetype i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--language") && i + 1 < args.size()) {
@@ -92,6 +96,8 @@ int main(int argc, char** argv) {
             sample = args[++i];
         } else if (args[i] == QLatin1String("--dialog") && i + 1 < args.size()) {
             dialogId = args[++i].toInt();
+        } else if (args[i] == QLatin1String("--variant") && i + 1 < args.size()) {
+            variant = args[++i];
         } else if (output.isEmpty() && !args[i].startsWith(QLatin1String("--"))) {
             output = args[i];
         } else {
@@ -107,7 +113,8 @@ int main(int argc, char** argv) {
     if (!mxbeacon::PrepareProgram()) return 2;
     mxbeacon::g_appSettings.language = language;
     platform::Resources::Instance().SetLanguage(language);
-    if (sample == QLatin1String("proptree")) return mxbeacon::RenderPropTreeSample(language, output);
+    if (sample == QLatin1String("proptree"))
+        return mxbeacon::RenderPropTreeSample(language, output);
     if (platform::Resources::Instance().FindDialog(dialogId) == nullptr) {
         std::fprintf(stderr, "no dialog template %d\n", dialogId);
         return 2;
@@ -118,6 +125,10 @@ int main(int argc, char** argv) {
         dialog = std::make_unique<mxbeacon::MainWindowShell>();
     } else if (dialogId == mxbeacon::CDlgPreferences::kTemplate) {
         dialog = std::make_unique<mxbeacon::CDlgPreferences>();
+    } else if (auto filled = mxbeacon::MakeSecurityScreenshot(dialogId, variant)) {
+        dialog = std::move(filled);
+    } else if (auto update = mxbeacon::MakeUpdateScreenshotDialog(dialogId)) {
+        dialog = std::move(update);
     } else {
         dialog = std::make_unique<platform::Dialog>(dialogId);
     }
@@ -125,6 +136,7 @@ int main(int argc, char** argv) {
     int result = 0;
     platform::ScopedModalScript script;
     script.When(dialogId, [&](platform::Dialog& d) {
+        mxbeacon::ShowUpdateScreenshotState(d, variant);
         QApplication::processEvents();
         const QImage image = d.grab().toImage();
         const GlyphCount glyphs = CheckGlyphs(&d);

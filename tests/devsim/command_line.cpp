@@ -105,6 +105,10 @@ std::variant<Options, std::string> ParseCommandLine(const std::vector<std::strin
             options.serial.faults.split_ready_line = true;
             continue;
         }
+        if (arg == "--refuse-secrets") {
+            options.refuseSecrets = true;
+            continue;
+        }
         if (arg == "--refuse-envs") {
             options.refuseEnvs = true;
             continue;
@@ -159,6 +163,13 @@ std::variant<Options, std::string> ParseCommandLine(const std::vector<std::strin
                 return bad() + " (expected ID=PASSWORD, each 1 to 32 bytes)";
             }
             options.device.login = *pair;
+        } else if (arg == "--login-word") {
+            auto v = ParseNumber<uint32_t>(value, 0, 0xFFFFFFFFu);
+            if (!v) return bad();
+            options.device.loginWord = *v;
+        } else if (arg == "--secrets-out") {
+            if (value.empty()) return bad();
+            options.secretsOut = value;
         } else if (arg == "--envs-out") {
             if (value.empty()) return bad();
             options.envsOut = value;
@@ -199,6 +210,8 @@ std::variant<Options, std::string> ParseCommandLine(const std::vector<std::strin
             options.serial.link = value;
         } else if (arg == "--pkgware-info") {
             options.pkgwareInfo = value;
+        } else if (arg == "--dfu-version") {
+            options.dfuVersion = value;
         } else if (arg == "--package-out") {
             if (value.empty()) return bad();
             options.packageOut = value;
@@ -368,6 +381,12 @@ Areas:
                           served by the next read, any other is refused.
   --envs-out FILE         save each settings block kept (4/2/1) to FILE
   --refuse-envs           refuse every settings-block write (error flag, 0)
+  --login-word N          with --login: the user word of the logged-in user
+                          (top bit 0x80000000 locks the host's search options)
+  --secrets-out DIR       save each credential (creds.bin) and certificate
+                          block (certs.bin) kept and each pre-shared-key
+                          record (5/2/4) taken (psk.bin) in DIR
+  --refuse-secrets        refuse every credential and certificate write
 
 Faults (all off by default):
   --delay MS              hold every outgoing message MS milliseconds
@@ -393,6 +412,7 @@ is printed as a further line on standard output.
   --bootloader            start in the bootloader
   --image-out FILE        write each image that passed its CRC to FILE
   --pkgware-info TEXT     the device's own package information text
+  --dfu-version TEXT      the DFU version the network device reports (2.1; "" for none)
   --package-out FILE      write each package written to area 4/1/0 to FILE
   --refuse-package-open   answer the package-area open (5/5/1) with -1
   --return-delay MS       the port is away this long on a restart (300)
