@@ -23,7 +23,7 @@ struct Msg {
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
-    QPoint pt;            // the cursor's screen position (mouse messages)
+    QPoint pt{};          // the cursor's screen position (mouse messages)
     WPARAM keyState = 0;  // MK_CONTROL and MK_SHIFT held (key and mouse messages)
 };
 
