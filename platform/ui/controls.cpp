@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QSignalBlocker>
 #include <QStyleOptionTabWidgetFrame>
 #include <QStylePainter>
 
@@ -190,6 +191,20 @@ int ComboAddString(QComboBox* combo, const QString& text) {
 int ComboFindStringExact(const QComboBox* combo, const QString& text) {
     for (int i = 0; i < combo->count(); ++i) {
         if (QString::compare(combo->itemText(i), text, Qt::CaseInsensitive) == 0) return i;
+    }
+    return -1;
+}
+
+int ComboSelectString(QComboBox* combo, int startAfter, const QString& prefix) {
+    const int count = combo->count();
+    const int first = startAfter >= 0 && startAfter < count ? startAfter + 1 : 0;
+    for (int n = 0; n < count; ++n) {
+        const int i = (first + n) % count;
+        if (combo->itemText(i).startsWith(prefix, Qt::CaseInsensitive)) {
+            const QSignalBlocker quiet(combo);
+            combo->setCurrentIndex(i);
+            return i;
+        }
     }
     return -1;
 }

@@ -42,6 +42,10 @@ class PathLabel : public QLabel {
 // Combo boxes: a sorted box keeps its items in order as they are added.
 int ComboAddString(QComboBox* combo, const QString& text);
 int ComboFindStringExact(const QComboBox* combo, const QString& text);
+// Selects the first item that begins with `prefix` (case-insensitive), searching from the item
+// after `startAfter` to the end and on from the top (-1: the whole list from the top); sends no
+// notification. Returns the index, or -1 with the selection unchanged.
+int ComboSelectString(QComboBox* combo, int startAfter, const QString& prefix);
 void ComboSetItemData(QComboBox* combo, int index, std::uintptr_t data);
 std::uintptr_t ComboGetItemData(const QComboBox* combo, int index);
 
