@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <algorithm>
 #include <cstring>
 
 #include "app/controls/message_box.h"
@@ -128,8 +129,11 @@ void CDlgConsole::LayoutConsole(int cx, int cy) {
     place(kTabs, 10, 40, cx - 20, 24);
     m_logOutput.setGeometry(10, 65, cx - 25, cy - 160);
     m_logFirmware.setGeometry(10, 65, cx - 25, cy - 160);
-    place(kTimestamp, 10, cy - 88, 120, 20);
-    place(kAutoScroll, 130, cy - 88, 200, 20);
+    // The check boxes are as wide as their texts need in this font, at least as laid out.
+    const QWidget* stamp = GetDlgItem(kTimestamp);
+    const int stampWidth = std::max(120, stamp ? stamp->sizeHint().width() + 6 : 0);
+    place(kTimestamp, 10, cy - 88, stampWidth, 20);
+    place(kAutoScroll, 10 + stampWidth, cy - 88, 200, 20);
     place(kCommand, 10, cy - 68, cx - 100, 22);
     place(kSend, cx - 80, cy - 70, 70, 25);
     for (int i = 0; i < kQuickCount; ++i) {

@@ -1,6 +1,7 @@
 #include "app/dlg_status.h"
 
 #include <QFontDatabase>
+#include <algorithm>
 #include <cstring>
 
 #include "app/controls/text_convert.h"
@@ -119,7 +120,10 @@ void CDlgStatus::LayoutStatus(int cx, int cy) {
     if (m_editStatus == nullptr) return;
     m_editStatus->setGeometry(10, 35, cx - 20, 150);
     m_editConsole->setGeometry(10, 190, cx - 20, cy - 230);
-    if (QWidget* copy = GetDlgItem(kCopyStatus)) copy->setGeometry(10, cy - 35, 70, 25);
+    // As wide as its text needs in this font, at least as laid out.
+    if (QWidget* copy = GetDlgItem(kCopyStatus)) {
+        copy->setGeometry(10, cy - 35, std::max(70, copy->sizeHint().width()), 25);
+    }
     if (QWidget* close = GetDlgItem(IDCANCEL)) close->setGeometry(cx - 80, cy - 35, 70, 25);
     update();
 }
