@@ -23,6 +23,15 @@ QWidget* CreateControl(const ControlTemplate& control, QWidget* parent);
 // program's own that stands in for a template control).
 void ConnectNotifications(QWidget* control, int id);
 
+// Edits and combos also report EN_UPDATE and EN_KILLFOCUS, CBN_EDITUPDATE (typed text) and
+// CBN_KILLFOCUS; a focus that the control's own popup takes (a context menu, the open list) is no
+// loss. Asked for per control, as handlers written for the standard set do not expect them.
+void ConnectEditNotifications(QWidget* control);
+
+// An edit that shows its text as `mask` characters; a null character shows it as it is.
+void SetPasswordChar(QLineEdit* edit, QChar mask);
+QChar GetPasswordChar(const QLineEdit* edit);
+
 // The control identifier a widget was created with; -1 when none.
 int ControlId(const QWidget* widget);
 void SetControlId(QWidget* widget, int id);
