@@ -1,7 +1,8 @@
 // Renders the program's main window or one of its dialogs into a PNG and checks that the font
 // each control uses has a glyph for every character it shows.
 //
-//   mxbeacon-screenshot [--language 1033|1042] [--dialog ID] OUTPUT.png
+//   mxbeacon-screenshot [--language 1033|1042] [--dialog ID [--variant NAME] | --sample proptree]
+//   OUTPUT.png
 //
 // Exit codes: 0 written, 2 bad arguments, 3 missing glyphs or nothing drawn, 4 not written.
 
@@ -22,9 +23,11 @@
 #include "app/dlg_status.h"
 #include "app/main_window_shell.h"
 #include "app/mxbeacon_app.h"
+#include "app/screenshot_proptree.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/modal_script.h"
 #include "platform/ui/resources.h"
+#include "settings/security/security_screenshots.h"
 #include "vexorlib.h"
 
 namespace {
@@ -131,12 +134,18 @@ int main(int argc, char** argv) {
     int language = platform::kLangEnglish;
     int dialogId = mxbeacon::MainWindowShell::kTemplate;
     QString output;
+    QString variant;  // a dialog's sample content, where it has more than one
+    QString sample;   // a control shown on its own with sample content: "proptree"
     const QStringList args = QApplication::arguments();
     for (qsizetype i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--language") && i + 1 < args.size()) {
             language = args[++i].toInt();
+        } else if (args[i] == QLatin1String("--sample") && i + 1 < args.size()) {
+            sample = args[++i];
         } else if (args[i] == QLatin1String("--dialog") && i + 1 < args.size()) {
             dialogId = args[++i].toInt();
+        } else if (args[i] == QLatin1String("--variant") && i + 1 < args.size()) {
+            variant = args[++i];
         } else if (output.isEmpty() && !args[i].startsWith(QLatin1String("--"))) {
             output = args[i];
         } else {
@@ -152,6 +161,8 @@ int main(int argc, char** argv) {
     if (!mxbeacon::PrepareProgram()) return 2;
     mxbeacon::g_appSettings.language = language;
     platform::Resources::Instance().SetLanguage(language);
+    if (sample == QLatin1String("proptree"))
+        return mxbeacon::RenderPropTreeSample(language, output);
     if (platform::Resources::Instance().FindDialog(dialogId) == nullptr) {
         std::fprintf(stderr, "no dialog template %d\n", dialogId);
         return 2;
@@ -166,6 +177,8 @@ int main(int argc, char** argv) {
         dialog = std::make_unique<ConsolePreview>();
     } else if (dialogId == mxbeacon::CDlgStatus::kTemplate) {
         dialog = std::make_unique<StatusPreview>();
+    } else if (auto filled = mxbeacon::MakeSecurityScreenshot(dialogId, variant)) {
+        dialog = std::move(filled);
     } else {
         dialog = std::make_unique<platform::Dialog>(dialogId);
     }

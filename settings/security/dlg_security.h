@@ -69,6 +69,12 @@ class CDlgSecurity : public platform::Dialog {
     platform::LRESULT WindowProc(platform::UINT msg, platform::WPARAM wParam,
                                  platform::LPARAM lParam) override;
 
+  protected:
+    // What the device told at the connect: user, login password, certificates, names.
+    void ReadDeviceState();
+    // The controls from that state and the record.
+    void ShowDeviceState();
+
   private:
     int OnSaveSettings(platform::WPARAM exportOnly);
     void OnTypeChange();
@@ -94,6 +100,7 @@ class CDlgSecurity : public platform::Dialog {
     QAbstractButton* m_checkNetwork = nullptr;
     QAbstractButton* m_checkRemote = nullptr;
 
+  protected:
     ENVSInfo* m_pSettings = nullptr;
     UserInfo m_user{};
     std::vector<char> m_hostText, m_clientText, m_rootText;  // CERT_TEXT_SIZE each

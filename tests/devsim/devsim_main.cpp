@@ -211,8 +211,8 @@ int Serve(const devsim::Options& options) {
     // The server's own profile: it forgets the login of each link that ends.
     devsim::IdentityProfile& identity = server.identity();
     // A restart ends the link once the acknowledgement has left; the next one is served.
-    identity.restart = [&server] {
-        std::cerr << "vexor-devsim: rebooting\n";
+    identity.restart = [&server, &identity] {
+        std::cerr << "vexor-devsim: rebooting (mode " << identity.reboots.back() << ")\n";
         server.device().CloseAfterReply();
     };
     if (!SetUp(options, server.device(), identity, secrets, envs)) return 1;
