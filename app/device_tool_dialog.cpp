@@ -88,6 +88,14 @@ LRESULT CDeviceToolDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_PAINT:
             Paint();
             return 0;
+        case WM_DESTROY:
+            Dialog::WindowProc(msg, wParam, lParam);
+            // Every timer of the window stops, and the channel is closed.
+            for (std::uintptr_t id : {kTimerPoll, kTimerRefresh, kTimerCountdown, kTimerEnd}) {
+                KillTimer(id);
+            }
+            ConsoleClose(m_nChannel);
+            return 0;
         default:
             return Dialog::WindowProc(msg, wParam, lParam);
     }

@@ -14,10 +14,13 @@ namespace mxbeacon {
 class CDeviceToolDialog : public platform::Dialog {
   public:
     static constexpr std::uintptr_t kTimerPoll = 1;
+    static constexpr std::uintptr_t kTimerRefresh = 2;
     static constexpr std::uintptr_t kTimerCountdown = 10;
     static constexpr std::uintptr_t kTimerEnd = 20;
 
-    CDeviceToolDialog(int templateId, QWidget* owner) : Dialog(templateId, owner) {}
+    // `channel` is the device console channel the window uses; it is closed when the window is.
+    CDeviceToolDialog(int templateId, int channel, QWidget* owner)
+        : Dialog(templateId, owner), m_nChannel(channel) {}
 
     const QString& TimeoutText() const { return m_strTimeout; }
 
@@ -40,6 +43,7 @@ class CDeviceToolDialog : public platform::Dialog {
     virtual void OnTimer(std::uintptr_t id) = 0;
     virtual void OnSize(int cx, int cy) = 0;
 
+    const int m_nChannel;
     QPoint m_ptLastCursor;
     std::uint8_t m_bConsoleOpen = 0;
     int m_nConnectType = 0;

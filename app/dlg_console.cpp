@@ -29,7 +29,7 @@ QString Decode(QStringDecoder& decoder, const char* text) {
 
 }  // namespace
 
-CDlgConsole::CDlgConsole(QWidget* owner) : CDeviceToolDialog(kTemplate, owner) {}
+CDlgConsole::CDlgConsole(QWidget* owner) : CDeviceToolDialog(kTemplate, kChannel, owner) {}
 
 LRESULT CDlgConsole::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
@@ -76,12 +76,6 @@ LRESULT CDlgConsole::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             }
             break;
         }
-        case WM_DESTROY:
-            CDeviceToolDialog::WindowProc(msg, wParam, lParam);
-            KillTimer(kTimerPoll);
-            KillTimer(kTimerCountdown);
-            ConsoleClose(kChannel);
-            return 0;
         default:
             break;
     }

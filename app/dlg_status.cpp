@@ -51,7 +51,7 @@ QString ComposeStatusText() {
     return text;
 }
 
-CDlgStatus::CDlgStatus(QWidget* owner) : CDeviceToolDialog(kTemplate, owner) {}
+CDlgStatus::CDlgStatus(QWidget* owner) : CDeviceToolDialog(kTemplate, kChannel, owner) {}
 
 LRESULT CDlgStatus::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
@@ -61,13 +61,6 @@ LRESULT CDlgStatus::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
                 return 0;
             }
             break;
-        case WM_DESTROY:
-            CDeviceToolDialog::WindowProc(msg, wParam, lParam);
-            KillTimer(kTimerPoll);
-            KillTimer(kTimerRefresh);
-            KillTimer(kTimerCountdown);
-            ConsoleClose(kChannel);
-            return 0;
         default:
             break;
     }

@@ -18,7 +18,6 @@ class CDlgStatus : public CDeviceToolDialog {
     static constexpr int kStatusText = 1065;
     static constexpr int kConsoleText = 1066;
     static constexpr int kChannel = 0;
-    static constexpr std::uintptr_t kTimerRefresh = 2;
     // Replies shown together in one cycle.
     static constexpr int kRepliesPerCycle = 3;
 
