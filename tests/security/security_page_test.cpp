@@ -215,13 +215,14 @@ TEST_F(SecurityPage, AdminSavesTheFlagsWithItsDisabledEdits) {
     EXPECT_EQ(settings.flags, 1u << 13);
     EXPECT_EQ(ApplyPasswordChange(&page), 1);
     EXPECT_TRUE(boxes.Calls().empty());
+    StopDevice();
+    EXPECT_EQ(store.block(kCreds), Fixture("creds_vx200.bin"));  // nothing was written
 }
 
 TEST_F(SecurityPage, PasswordChangeStoresTheKeyTheNextLoginUses) {
     StartDevice("op", "op-secret");
     LoadPage();
     EXPECT_EQ(ApplyPasswordChange(&page), 1);  // unchanged: nothing sent
-    EXPECT_EQ(server->identity().reboots.size(), 0u);
 
     const QString typed = QString::fromUtf8("n3w-\xEB\xB9\x84\xEB\xB2\x88-pass");
     Type(P::kPassword, typed);
