@@ -307,7 +307,10 @@ void CDlgSecurity::OnCopyClientID() {
 }
 
 LRESULT CDlgSecurity::SendToMainWindow(UINT msg, WPARAM wParam) {
-    return m_pMainWindow ? m_pMainWindow->SendMessage(msg, wParam, 0) : 0;
+    MessageTarget* target = m_pMainWindow;
+    // The page lives in the main window's settings tab: its top-level window is the main one.
+    if (target == nullptr && window() != this) target = MessageTarget::Owning(window());
+    return target ? target->SendMessage(msg, wParam, 0) : 0;
 }
 
 void CDlgSecurity::FinishCertificateCommand(bool stored, LRESULT kind) {

@@ -49,7 +49,8 @@ class CDlgSecurity : public platform::Dialog {
 
     bool PreTranslateMessage(const platform::Msg& msg) override;
 
-    // The receiver of WM_ENSURE_CONNECTION and WM_DISCONNECT: the main window.
+    // The receiver of WM_ENSURE_CONNECTION and WM_DISCONNECT; null: the page's top-level
+    // window, the main window whose tab holds it.
     platform::MessageTarget* m_pMainWindow = nullptr;
 
     friend void LoadSecurityPage(CDlgSecurity* page, ENVSInfo* settings);

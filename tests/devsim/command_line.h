@@ -43,6 +43,9 @@ struct DeviceSwitches {
     // The consoles (named by the vdb_console0_dev and vdb_console1_dev settings) echo what is
     // written to them, each CR a line end, followed by the prompt "> ".
     bool consoleEcho = false;
+    // The user word of the logged-in user (the only entry of the user table); its top bit
+    // locks the host's search options.
+    uint32_t loginWord = 0;
 };
 
 struct Options {
@@ -50,6 +53,10 @@ struct Options {
     DeviceSwitches device;
     std::string envsOut;      // where a kept settings-block write is saved
     bool refuseEnvs = false;  // every settings-block write is refused
+    // Where kept credential and certificate blocks and taken pre-shared-key records are saved
+    // (creds.bin, certs.bin, psk.bin); empty: not saved.
+    std::string secretsOut;
+    bool refuseSecrets = false;  // every credential and certificate write is refused
     std::vector<AreaFile> areas;
     Faults faults;
     SerialOptions serial;

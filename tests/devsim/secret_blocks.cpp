@@ -112,6 +112,7 @@ void SecretStore::Install(Device& device) {
         const auto record = shaped ? ParsePskRecord(cmd.params[1].value) : std::nullopt;
         if (record) {
             psk_ = record;
+            if (on_psk) on_psk(cmd.params[1].value);
         } else {
             ++refused_psk_;
         }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -73,6 +74,8 @@ class SecretStore {
     int refused_writes() const { return refused_writes_; }
     // A device that refuses every credential and certificate write (sound or not).
     void RefuseWrites(bool refuse) { refuse_all_ = refuse; }
+    // Told of every pre-shared-key record taken (38 bytes as sent).
+    std::function<void(const Bytes& record)> on_psk;
     int refused_psk() const { return refused_psk_; }
 
   private:

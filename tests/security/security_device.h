@@ -98,7 +98,6 @@ class SecurityDeviceTest : public ::testing::Test {
             if (GetConnectType() == CONNECT_WSS && IsConnectedWSS()) return kind;
             return Connect() ? kind : 0;
         };
-        page.m_pMainWindow = &main;
     }
     void TearDown() override {
         StopDevice();
@@ -148,7 +147,7 @@ class SecurityDeviceTest : public ::testing::Test {
     // The page created once and filled from a fresh connection, as the main window does.
     void LoadPage() {
         if (!created) {
-            ASSERT_TRUE(page.Create(&host));
+            ASSERT_TRUE(page.Create(&main));  // as in the main window's settings tab
             created = true;
         }
         ASSERT_TRUE(Connect());
@@ -175,7 +174,6 @@ class SecurityDeviceTest : public ::testing::Test {
     Bytes mcuId;
     platform::LRESULT kind = 1;  // a device found on the local network
     FakeMainWindow main;
-    QWidget host;
     CDlgSecurity page;
     bool created = false;
     ENVSInfo settings{};
