@@ -24,6 +24,7 @@
 #include "app/main_window_shell.h"
 #include "app/mxbeacon_app.h"
 #include "app/screenshot_proptree.h"
+#include "app/screenshot_update.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/modal_script.h"
 #include "platform/ui/resources.h"
@@ -179,6 +180,8 @@ int main(int argc, char** argv) {
         dialog = std::make_unique<StatusPreview>();
     } else if (auto filled = mxbeacon::MakeSecurityScreenshot(dialogId, variant)) {
         dialog = std::move(filled);
+    } else if (auto update = mxbeacon::MakeUpdateScreenshotDialog(dialogId)) {
+        dialog = std::move(update);
     } else {
         dialog = std::make_unique<platform::Dialog>(dialogId);
     }
@@ -186,6 +189,7 @@ int main(int argc, char** argv) {
     int result = 0;
     platform::ScopedModalScript script;
     script.When(dialogId, [&](platform::Dialog& d) {
+        mxbeacon::ShowUpdateScreenshotState(d, variant);
         QApplication::processEvents();
         const QImage image = d.grab().toImage();
         const GlyphCount glyphs = CheckGlyphs(&d);
