@@ -1,7 +1,9 @@
 // Renders the program's main window or one of its dialogs into a PNG and checks that the font
 // each control uses has a glyph for every character it shows.
 //
-//   mxbeacon-screenshot [--language 1033|1042] [--dialog ID] OUTPUT.png
+//   mxbeacon-screenshot [--language 1033|1042] [--dialog ID] [--wait-mode 1-4] OUTPUT.png
+//
+// The wait dialog (136) shows the mode given (2, a connect, by default) without running it.
 //
 // Exit codes: 0 written, 2 bad arguments, 3 missing glyphs or nothing drawn, 4 not written.
 
@@ -17,10 +19,13 @@
 #include <cstdio>
 
 #include "app/app_settings.h"
+#include "app/cmxbeacon_dlg.h"
+#include "app/dlg_login.h"
 #include "app/dlg_preferences.h"
-#include "app/main_window_shell.h"
+#include "app/dlg_wait.h"
 #include "app/mxbeacon_app.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/fake_clock.h"
 #include "platform/ui/modal_script.h"
 #include "platform/ui/resources.h"
 
@@ -80,7 +85,8 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
 
     int language = platform::kLangEnglish;
-    int dialogId = mxbeacon::MainWindowShell::kTemplate;
+    int dialogId = mxbeacon::CmxBeaconDlg::kTemplate;
+    int waitMode = mxbeacon::WAIT_CONNECT;
     QString output;
     const QStringList args = QApplication::arguments();
     for (qsizetype i = 1; i < args.size(); ++i) {
@@ -88,6 +94,8 @@ int main(int argc, char** argv) {
             language = args[++i].toInt();
         } else if (args[i] == QLatin1String("--dialog") && i + 1 < args.size()) {
             dialogId = args[++i].toInt();
+        } else if (args[i] == QLatin1String("--wait-mode") && i + 1 < args.size()) {
+            waitMode = args[++i].toInt();
         } else if (output.isEmpty() && !args[i].startsWith(QLatin1String("--"))) {
             output = args[i];
         } else {
@@ -97,7 +105,8 @@ int main(int argc, char** argv) {
     }
     if (output.isEmpty()) {
         std::fprintf(stderr,
-                     "usage: mxbeacon-screenshot [--language N] [--dialog ID] OUTPUT.png\n");
+                     "usage: mxbeacon-screenshot [--language N] [--dialog ID] [--wait-mode N] "
+                     "OUTPUT.png\n");
         return 2;
     }
     if (!mxbeacon::PrepareProgram()) return 2;
@@ -108,9 +117,21 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // Windows are shown as they open; none of their timers runs (a wait would search or connect).
+    platform::FakeClock clock;
     std::unique_ptr<platform::Dialog> dialog;
-    if (dialogId == mxbeacon::MainWindowShell::kTemplate) {
-        dialog = std::make_unique<mxbeacon::MainWindowShell>();
+    if (dialogId == mxbeacon::CmxBeaconDlg::kTemplate) {
+        dialog = std::make_unique<mxbeacon::CmxBeaconDlg>();
+    } else if (dialogId == mxbeacon::CDlgWait::kTemplate) {
+        auto wait = std::make_unique<mxbeacon::CDlgWait>();
+        wait->m_nMode = waitMode;
+        wait->m_nSeconds = 15;
+        wait->m_nTick = 4;
+        dialog = std::move(wait);
+    } else if (dialogId == mxbeacon::CDlgLogin::kTemplate) {
+        auto login = std::make_unique<mxbeacon::CDlgLogin>();
+        login->m_strID = QStringLiteral("admin");
+        dialog = std::move(login);
     } else if (dialogId == mxbeacon::CDlgPreferences::kTemplate) {
         dialog = std::make_unique<mxbeacon::CDlgPreferences>();
     } else {

@@ -7,7 +7,9 @@ namespace mxbeacon {
 // Writes `length` bytes as the whole content of the file at `path` and returns the count
 // written: `length` only when the file is complete and in place, fewer after a short write,
 // 0 when the file could not be created or put in place. The new content goes to a temporary
-// file beside the target first, so a failed write leaves an existing file as it was.
-std::int64_t WriteBlockFile(const void* data, std::int64_t length, const QString& path);
+// file beside the target first, so a failed write leaves an existing file as it was. `mode` is
+// the new file's permission (before the umask); 0600 for files that hold secrets.
+std::int64_t WriteBlockFile(const void* data, std::int64_t length, const QString& path,
+                            unsigned mode = 0666);
 
 }  // namespace mxbeacon
