@@ -90,6 +90,8 @@ inline constexpr unsigned DT_SINGLELINE = 0x0020;
 inline constexpr unsigned DT_NOPREFIX = 0x0800;
 inline constexpr unsigned DT_PATH_ELLIPSIS = 0x4000;
 inline constexpr unsigned DT_END_ELLIPSIS = 0x8000;
+inline constexpr unsigned DT_CALCRECT = 0x0400;        // measure only: the rectangle the text takes
+inline constexpr unsigned DT_WORD_ELLIPSIS = 0x40000;  // shorten at a word's end with "..."
 
 inline constexpr WPARAM MakeWParam(unsigned low, unsigned high) {
     return static_cast<WPARAM>((low & 0xFFFFu) | ((high & 0xFFFFu) << 16));
@@ -112,5 +114,55 @@ inline constexpr int XFromLParam(LPARAM l) {
 inline constexpr int YFromLParam(LPARAM l) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>((l >> 16) & 0xFFFF));
 }
+
+// Focus, enabling, colours, cursor, key ownership and scrolling (windows opt in with
+// MessageTarget::WantMessages).
+inline constexpr UINT WM_KILLFOCUS = 0x0008;  // wParam: FocusReason; lParam: the new focus widget
+inline constexpr UINT WM_ENABLE = 0x000A;     // wParam: 1 enabled, 0 disabled
+inline constexpr UINT WM_SYSCOLORCHANGE = 0x0015;
+inline constexpr UINT WM_SETCURSOR = 0x0020;   // answer TRUE when the handler set the cursor
+inline constexpr UINT WM_GETDLGCODE = 0x0087;  // wParam: the key; answer DLGC_* claims
+inline constexpr UINT WM_VSCROLL = 0x0115;     // low word of wParam: SB_*; high word: position
+
+// Why a window got or lost the focus (wParam of WM_SETFOCUS and WM_KILLFOCUS).
+enum FocusReason : unsigned {
+    kFocusOther = 0,
+    kFocusMouse = 1,
+    kFocusTab = 2,
+    kFocusPopup = 3,   // a popup (a context menu, a combo's list) took it: no real loss
+    kFocusWindow = 4,  // the window lost the activation
+};
+
+// Keys a window claims from its dialog (WM_GETDLGCODE).
+inline constexpr LRESULT DLGC_WANTARROWS = 0x0001;
+inline constexpr LRESULT DLGC_WANTTAB = 0x0002;
+inline constexpr LRESULT DLGC_WANTALLKEYS = 0x0004;  // Enter and Escape among them; not Tab
+inline constexpr LRESULT DLGC_WANTCHARS = 0x0080;
+
+// Scroll codes (WM_VSCROLL).
+inline constexpr unsigned SB_LINEUP = 0;
+inline constexpr unsigned SB_LINEDOWN = 1;
+inline constexpr unsigned SB_PAGEUP = 2;
+inline constexpr unsigned SB_PAGEDOWN = 3;
+inline constexpr unsigned SB_THUMBPOSITION = 4;
+inline constexpr unsigned SB_THUMBTRACK = 5;
+inline constexpr unsigned SB_TOP = 6;
+inline constexpr unsigned SB_BOTTOM = 7;
+inline constexpr unsigned SB_ENDSCROLL = 8;
+
+// One wheel notch in angle units.
+inline constexpr int WHEEL_DELTA = 120;
+
+// Edit and combo notifications (high word of WM_COMMAND wParam).
+inline constexpr UINT EN_SETFOCUS = 0x0100;
+inline constexpr UINT EN_KILLFOCUS = 0x0200;
+inline constexpr UINT EN_UPDATE = 0x0400;
+inline constexpr UINT CBN_SETFOCUS = 3;
+inline constexpr UINT CBN_KILLFOCUS = 4;
+inline constexpr UINT CBN_EDITUPDATE = 6;
+
+// A control's own notifications come back to it first as this message (reflection); a non-zero
+// answer keeps them from its parent.
+inline constexpr UINT OCM_COMMAND = 0x2000 + 0x0111;
 
 }  // namespace platform

@@ -112,6 +112,51 @@ TEST(CertMake, SubjectTextsOpensslRefusesFailTheCertificate) {
     EXPECT_FALSE(vexor::MakeSelfSignedCert(key.get(), r, std::time(nullptr)));
 }
 
+// Subject texts come from the program in UTF-8: with bytes above 0x7F they are UTF-8 strings,
+// pure ASCII keeps its single-byte string types, and bytes that are not UTF-8 are still taken.
+TEST(CertMake, SubjectTextsInUtf8ArriveAsTyped) {
+    const auto key = vexor::GenerateP256Key();
+    CertRequest r{};
+    r.days = 1;
+    std::strcpy(r.C, "KR");
+    std::strcpy(r.ST, "\xEC\x84\x9C\xEC\x9A\xB8");  // Seoul in Hangul
+    std::strcpy(r.O,
+                "\xEC\xBD\x94\xEB\xB0\x98 \xEC\x8B\x9C\xEC\x8A\xA4\xED\x85\x9C");  // Korvan Systems
+    std::strcpy(r.L, "Caf\xE9");  // a Latin-1 byte that does not start a UTF-8 character
+    std::strcpy(r.CN, "device.local");
+    const auto cert = vexor::MakeSelfSignedCert(key.get(), r, std::time(nullptr));
+    ASSERT_TRUE(cert);
+
+    QTemporaryDir dir;
+    WriteFile(dir.filePath("c.pem"), Pem(cert.get()));
+    const auto subject = RunOpenssl(
+        {"x509", "-in", dir.filePath("c.pem"), "-noout", "-subject", "-nameopt", "utf8"});
+    ASSERT_EQ(subject.exitCode, 0) << subject.out;
+    EXPECT_EQ(
+        subject.out,
+        "subject=C=KR, ST=\xEC\x84\x9C\xEC\x9A\xB8, L=Caf\xC3\xA9, "
+        "O=\xEC\xBD\x94\xEB\xB0\x98 \xEC\x8B\x9C\xEC\x8A\xA4\xED\x85\x9C, CN=device.local\n");
+
+    // ASCII entries keep the types the single-byte reading gives them.
+    CertRequest ascii{};
+    ascii.days = 1;
+    std::strcpy(ascii.C, "KR");
+    std::strcpy(ascii.CN, "device.local");
+    const auto plain = vexor::MakeSelfSignedCert(key.get(), ascii, std::time(nullptr));
+    ASSERT_TRUE(plain);
+    X509_NAME* names[] = {X509_get_subject_name(cert.get()), X509_get_subject_name(plain.get())};
+    for (const int nid : {NID_countryName, NID_commonName}) {
+        const ASN1_STRING* typed = X509_NAME_ENTRY_get_data(
+            X509_NAME_get_entry(names[0], X509_NAME_get_index_by_NID(names[0], nid, -1)));
+        const ASN1_STRING* reference = X509_NAME_ENTRY_get_data(
+            X509_NAME_get_entry(names[1], X509_NAME_get_index_by_NID(names[1], nid, -1)));
+        EXPECT_EQ(ASN1_STRING_type(typed), ASN1_STRING_type(reference)) << nid;
+    }
+    const ASN1_STRING* organisation = X509_NAME_ENTRY_get_data(X509_NAME_get_entry(
+        names[0], X509_NAME_get_index_by_NID(names[0], NID_organizationName, -1)));
+    EXPECT_EQ(ASN1_STRING_type(organisation), V_ASN1_UTF8STRING);
+}
+
 TEST(CertMake, SerialFromMcuIdAndTimeOnlyWhenZero) {
     std::uint8_t mcu[20];
     for (int i = 0; i < 20; ++i) mcu[i] = static_cast<std::uint8_t>(0x40 + i);

@@ -54,6 +54,33 @@ std::optional<std::array<uint8_t, 20>> ParseMcuId(const std::string& text) {
     return id;
 }
 
+// "00:11:22:aa:bb:cc", with '-' or nothing between the bytes.
+std::optional<std::array<uint8_t, 6>> ParseMac(const std::string& text) {
+    std::string hex;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool separator = text[i] == ':' || text[i] == '-';
+        if (separator && i % 3 == 2 && text.size() == 17) continue;
+        hex.push_back(text[i]);
+    }
+    std::array<uint8_t, 6> mac{};
+    if (hex.size() != 2 * mac.size()) return std::nullopt;
+    for (size_t i = 0; i < mac.size(); ++i) {
+        auto v = ParseNumber<unsigned>(hex.substr(2 * i, 2), 0, 255, 16);
+        if (!v) return std::nullopt;
+        mac[i] = static_cast<uint8_t>(*v);
+    }
+    return mac;
+}
+
+// "NAME=VALUE" with a name of 1 to 64 bytes and a value of at most 255.
+std::optional<std::pair<std::string, std::string>> ParsePair(const std::string& text) {
+    const auto eq = text.find('=');
+    if (eq == 0 || eq == std::string::npos || eq > 64 || text.size() - eq - 1 > 255) {
+        return std::nullopt;
+    }
+    return std::pair{text.substr(0, eq), text.substr(eq + 1)};
+}
+
 }  // namespace
 
 std::variant<Options, std::string> ParseCommandLine(const std::vector<std::string>& args) {
@@ -76,6 +103,10 @@ std::variant<Options, std::string> ParseCommandLine(const std::vector<std::strin
         }
         if (arg == "--split-ready") {
             options.serial.faults.split_ready_line = true;
+            continue;
+        }
+        if (arg == "--refuse-envs") {
+            options.refuseEnvs = true;
             continue;
         }
         if (arg == "--refuse-package-open") {
@@ -107,6 +138,34 @@ std::variant<Options, std::string> ParseCommandLine(const std::vector<std::strin
             auto area = ParseArea(value);
             if (!area) return bad() + " (expected 3/SUB/SUB2=FILE, SUB and SUB2 0 to 15)";
             options.areas.push_back(*area);
+        } else if (arg == "--product") {
+            if (value.empty() || value.size() > 31) return bad() + " (1 to 31 bytes)";
+            options.device.product = value;
+        } else if (arg == "--mac") {
+            auto mac = ParseMac(value);
+            if (!mac) return bad() + " (expected six hexadecimal bytes, e.g. 00:11:22:aa:bb:cc)";
+            options.device.mac = *mac;
+        } else if (arg == "--setting") {
+            auto pair = ParsePair(value);
+            if (!pair) return bad() + " (expected KEY=VALUE)";
+            options.device.settings.push_back(*pair);
+        } else if (arg == "--settings") {
+            if (value.empty()) return bad();
+            options.device.settingsFile = value;
+        } else if (arg == "--login") {
+            auto pair = ParsePair(value);
+            if (!pair || pair->second.empty() || pair->first.size() > 32 ||
+                pair->second.size() > 32) {
+                return bad() + " (expected ID=PASSWORD, each 1 to 32 bytes)";
+            }
+            options.device.login = *pair;
+        } else if (arg == "--envs-out") {
+            if (value.empty()) return bad();
+            options.envsOut = value;
+        } else if (arg == "--bind") {
+            in_addr address{};
+            if (inet_pton(AF_INET, value.c_str(), &address) != 1) return bad();
+            options.network.bind_address = address.s_addr;
         } else if (arg == "--delay") {
             auto v = ParseNumber<uint32_t>(value, 0, 3'600'000);
             if (!v) return bad();
@@ -235,10 +294,28 @@ Simulates one device speaking the binary frame protocol on a pseudo-terminal. Th
 terminal is raw; its path is printed as the first line on standard output. Each
 completed area write is reported on standard error. Stops on SIGINT or SIGTERM.
 
+Device:
+  --product NAME          the product name the device reports (package area
+                          3/0), e.g. VX-200 or MGX-7016
+  --mac HEX               the MAC address the device reports, six hexadecimal
+                          bytes (00:11:22:aa:bb:cc, with '-' or nothing between)
+  --setting KEY=VALUE     a setting key answered to the host (e.g.
+                          init_net0=1, init_ip6=1); repeatable, after the file
+  --settings FILE         setting keys from FILE, one KEY=VALUE a line; blank
+                          lines and lines starting with # are skipped
+  --login ID=PASSWORD     the device asks for a login, as a USB device does:
+                          identify answers "login required" on every new link
+                          (a probe, a connection) until the host logs in as ID
+                          with PASSWORD
+  The reboot command (5/2/2) is acknowledged, then the device restarts: a
+  network link is closed and the next connection is served; the terminal goes
+  away and comes back (see --return-delay), its path printed again.
+
 Network (instead of the terminal):
   --serve ws|wss          serve WebSocket over TCP (ws) or over TLS 1.2 with a
                           pre-shared key (wss) on 127.0.0.1; the port is printed
                           as the first line on standard output
+  --bind ADDR             listen on the IPv4 address ADDR instead of 127.0.0.1
   --user NAME=PASSWORD    a user the TLS key is derived for; repeatable (default
                           admin=admin)
   --tag TEXT              the identity hint's name part (default vexor)
@@ -283,11 +360,14 @@ Areas:
                           command 3/SUB/SUB2 asks for (e.g. 3/2/1 for the ENVS
                           block); repeatable. An area not given is answered as
                           absent. Area writes (4/SUB/SUB2) of up to 16 MiB are
-                          taken, not saved. The credential (3/2/2) and
-                          certificate (3/2/4) blocks are checked like the
-                          device does (magic, CRCs, reserved bytes, trailer):
-                          a sound write is served by the next read, any other
-                          is refused.
+                          taken, not saved. The settings block (3/2/1) is
+                          checked like the device does (magic "eVnS", total
+                          length, header and item CRCs), the credential
+                          (3/2/2) and certificate (3/2/4) blocks also for
+                          reserved bytes and the trailer: a sound write is
+                          served by the next read, any other is refused.
+  --envs-out FILE         save each settings block kept (4/2/1) to FILE
+  --refuse-envs           refuse every settings-block write (error flag, 0)
 
 Faults (all off by default):
   --delay MS              hold every outgoing message MS milliseconds

@@ -1,7 +1,9 @@
 // The command line of vexor-devsim.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -30,8 +32,21 @@ struct SerialOptions {
     SerialFaults faults;
 };
 
+// Who the device is and what it asks of a host.
+struct DeviceSwitches {
+    std::string product;  // empty: none
+    std::optional<std::array<uint8_t, 6>> mac;
+    std::string settingsFile;                                   // "key=value" lines
+    std::vector<std::pair<std::string, std::string>> settings;  // applied after the file
+    // Set: identify answers "login required" on every new link until the host logs in.
+    std::optional<std::pair<std::string, std::string>> login;
+};
+
 struct Options {
     bool help = false;
+    DeviceSwitches device;
+    std::string envsOut;      // where a kept settings-block write is saved
+    bool refuseEnvs = false;  // every settings-block write is refused
     std::vector<AreaFile> areas;
     Faults faults;
     SerialOptions serial;

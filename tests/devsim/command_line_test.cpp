@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+
+#include <array>
 #include <map>
 #include <string>
 #include <vector>
@@ -112,6 +115,30 @@ TEST(DevsimCommandLine, TakesTheNetworkSides) {
     EXPECT_TRUE(search.responder.spread && search.responder.faults && search.responder.duplicate);
 }
 
+TEST(DevsimCommandLine, TakesWhoTheDeviceIs) {
+    const Options o =
+        Parse({"--product", "MGX-7016", "--mac", "00:90:E8:0a:0B:0c", "--settings", "keys.txt",
+               "--setting", "init_ip6=1", "--setting", "init_net1=", "--login", "admin=pw=x",
+               "--envs-out", "/tmp/envs", "--refuse-envs", "--bind", "127.0.0.2"});
+    EXPECT_EQ(o.device.product, "MGX-7016");
+    EXPECT_EQ(o.device.mac, (std::array<uint8_t, 6>{0x00, 0x90, 0xE8, 0x0A, 0x0B, 0x0C}));
+    EXPECT_EQ(o.device.settingsFile, "keys.txt");
+    EXPECT_EQ(o.device.settings, (std::vector<std::pair<std::string, std::string>>{
+                                     {"init_ip6", "1"}, {"init_net1", ""}}));
+    EXPECT_EQ(o.device.login, (std::pair<std::string, std::string>{"admin", "pw=x"}));
+    EXPECT_EQ(o.envsOut, "/tmp/envs");
+    EXPECT_TRUE(o.refuseEnvs);
+    EXPECT_EQ(o.network.bind_address, htonl(0x7F000002));
+    for (const char* mac : {"00-90-e8-0a-0b-0c", "0090e80a0b0c"}) {
+        EXPECT_EQ(Parse({"--mac", mac}).device.mac, o.device.mac) << mac;
+    }
+
+    const Options none = Parse({});
+    EXPECT_TRUE(none.device.product.empty());
+    EXPECT_FALSE(none.device.mac || none.device.login || none.refuseEnvs);
+    EXPECT_EQ(none.network.bind_address, htonl(INADDR_LOOPBACK));
+}
+
 TEST(DevsimCommandLine, RefusesBadArguments) {
     const std::vector<std::vector<std::string>> cases = {
         {"--area", "4/2/1=x"},
@@ -143,6 +170,19 @@ TEST(DevsimCommandLine, RefusesBadArguments) {
         {"--listen", "10.0.0"},
         {"--search"},
         {"--count", "0"},
+        {"--product", ""},
+        {"--product", std::string(32, 'P')},
+        {"--mac", "00:90:e8:0a:0b"},
+        {"--mac", "00:90:e8:0a:0b:0g"},
+        {"--mac", "00:90:e8:0a:0b:0c:0d"},
+        {"--mac", "0:090:e8:0a:0b:0c"},
+        {"--setting", "init_ip6"},
+        {"--setting", "=1"},
+        {"--login", "admin="},
+        {"--login", "admin"},
+        {"--login", "admin=" + std::string(33, 'p')},
+        {"--envs-out", ""},
+        {"--bind", "localhost"},
         {"--frobnicate", "1"},
         {"stray"},
     };

@@ -69,6 +69,7 @@ void Device::Reset() {
     write_.reset();
     std::fill(std::begin(seq_), std::end(seq_), uint8_t{0});
     closed_ = false;
+    close_after_reply_ = false;
     deferred_input_.clear();
     stats_ = Stats{};
 }
@@ -117,6 +118,10 @@ void Device::OnCommand(const uint8_t* body, size_t size) {
     auto handler = handlers_.find({cmd.group, cmd.sub, cmd.sub2});
     if (handler != handlers_.end()) {
         if (auto reply = handler->second(cmd)) SendReply(cmd.group, cmd.sub, cmd.sub2, *reply);
+        if (close_after_reply_) {
+            close_after_reply_ = false;
+            CloseConnection();
+        }
         return;
     }
     if (cmd.group == kAreaReadGroup) {

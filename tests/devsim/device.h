@@ -85,6 +85,10 @@ class Device {
     // Takes precedence over the built-in area commands for the same group/sub/sub2.
     void SetHandler(uint8_t group, uint8_t sub, uint8_t sub2, Handler handler);
 
+    // Called from a handler: the link ends once the handler's reply has left, as when the device
+    // restarts (the harness's close is called as for the close fault).
+    void CloseAfterReply() { close_after_reply_ = true; }
+
     // An unsolicited output or firmware-log text frame.
     void SendText(FrameType type, std::string_view text);
 
@@ -141,6 +145,7 @@ class Device {
     uint8_t seq_[16] = {};  // one counter per frame type
     uint64_t now_ms_ = 0;
     bool closed_ = false;
+    bool close_after_reply_ = false;
     bool in_receive_ = false;
     Bytes deferred_input_;  // fed from inside a handler; taken once the current input is done
     Stats stats_;

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/devsim/device.h"
+#include "tests/devsim/envs_store.h"
 
 namespace devsim {
 namespace {
@@ -661,6 +664,123 @@ TEST(DevsimFaults, CloseMidWriteStoresNothing) {
         EXPECT_EQ(h.messages.size(), c.frames_before_close);
         EXPECT_EQ(h.dev.Written(2, 1), nullptr);
     }
+}
+
+TEST(DevsimHandlers, ARestartEndsTheLinkOnceTheReplyHasLeft) {
+    Harness h;
+    h.dev.SetHandler(5, 2, 2, [&h](const Command&) {
+        h.dev.CloseAfterReply();
+        return Reply::Ack();
+    });
+    h.Feed(Concat({HostCommandInt(5, 2, 2, 100), HostCommand(1, 2, 5)}));
+    ASSERT_EQ(h.messages.size(), 1u) << "the acknowledgement, nothing after it";
+    EXPECT_EQ(h.messages[0], Hex("50 00 00 04 05 22 00 00"));
+    EXPECT_EQ(h.closes, 1);
+
+    h.dev.Reset();
+    h.TakeAll();
+    h.Feed(HostCommandInt(5, 2, 2, 100));
+    EXPECT_EQ(h.closes, 2) << "a new link restarts again";
+}
+
+// ---- Settings block ----------------------------------------------------------------------------
+
+Bytes Fixture(const std::string& name) {
+    std::ifstream in(std::string(VEXOR_FIXTURE_DIR) + "/" + name, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// Rewrites the CRC of the item at `at` after an edit, as a careful host would.
+void FixItemCrc(Bytes& block, size_t at) {
+    const size_t length = block[at + 2] | block[at + 3] << 8;
+    const uint16_t crc = DeviceCrc16(&block[at], length - 2);
+    block[at + length - 2] = static_cast<uint8_t>(crc);
+    block[at + length - 1] = static_cast<uint8_t>(crc >> 8);
+}
+
+TEST(DevsimSettingsBlock, TheDeviceKeepsOnlySoundBlocks) {
+    const Bytes good = Fixture("envs_vx200.bin");
+    ASSERT_GT(good.size(), 100u);
+    ASSERT_EQ(CheckSettingsBlock(good), BlockCheck::kOk);
+    const size_t first = 16;  // the product item, 24 bytes
+    struct Case {
+        const char* name;
+        void (*damage)(Bytes&);
+        BlockCheck expected;
+    };
+    const Case cases[] = {
+        {"magic", [](Bytes& b) { b[3] = 'C'; }, BlockCheck::kBadMagic},
+        {"header CRC", [](Bytes& b) { b[6] ^= 1; }, BlockCheck::kBadHeaderCrc},
+        {"total not the size", [](Bytes& b) { b.push_back(0); }, BlockCheck::kBadLength},
+        {"shorter than a header", [](Bytes& b) { b.resize(12); }, BlockCheck::kBadLength},
+        {"item CRC", [](Bytes& b) { b[first + 6] ^= 0x20; }, BlockCheck::kBadItem},
+        {"item of 6 bytes",
+         [](Bytes& b) {
+             b[first + 2] = 6;
+             FixItemCrc(b, first);
+         },
+         BlockCheck::kBadItem},
+        {"item past the end", [](Bytes& b) { b[first + 3] = 0x40; }, BlockCheck::kBadItem},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes bad = good;
+        c.damage(bad);
+        EXPECT_EQ(CheckSettingsBlock(bad), c.expected);
+    }
+    // An edited value with its CRC rewritten is sound; reserved bytes are the device's own.
+    Bytes edited = good;
+    edited[first + 4] = 'W';
+    FixItemCrc(edited, first);
+    edited[8] = 0xEE;
+    EXPECT_EQ(CheckSettingsBlock(edited), BlockCheck::kOk);
+}
+
+// Writes `block` to area 2/1 with a declared total; the device's final reply without its
+// sequence byte.
+Bytes WriteSettings(Harness& h, const Bytes& block) {
+    h.TakeAll();
+    h.Feed(HostCommandInt(4, 2, 1, static_cast<uint32_t>(block.size())));
+    h.TakeAll();
+    h.Feed(HostData(block));
+    if (h.messages.empty() || h.messages.back().size() < 2) return {};
+    Bytes reply = h.messages.back();
+    reply[1] = 0;
+    return reply;
+}
+
+Bytes ReadSettings(Harness& h) {
+    h.TakeAll();
+    h.Feed(Concat({HostCommand(3, 2, 1), HostWindow(), HostWindow()}));
+    const auto frames = h.Frames();
+    if (frames.empty() || frames[0].size() < 8) return {};
+    return Bytes(frames[0].begin() + 8, frames[0].end());
+}
+
+TEST(DevsimSettingsBlock, ASoundWriteIsServedByTheNextReadAndOthersAreRefused) {
+    Harness h;
+    EnvsStore store;
+    store.Install(h.dev);
+    const Bytes good = Fixture("envs_vx200.bin");
+    ASSERT_LT(good.size(), 8192u) << "read back in one window";
+    h.dev.SetArea(2, 1, Fixture("envs_gw410.bin"));
+
+    EXPECT_EQ(WriteSettings(h, good), FinalReply(0x04, 0x21, static_cast<uint32_t>(good.size())));
+    EXPECT_EQ(ReadSettings(h), good);
+
+    Bytes bad = good;
+    bad[30] ^= 1;
+    EXPECT_EQ(WriteSettings(h, bad), FinalReply(0x24, 0x21, 0));
+    EXPECT_EQ(ReadSettings(h), good) << "the device keeps what it had";
+
+    store.refuse_all = true;
+    EXPECT_EQ(WriteSettings(h, Fixture("envs_gw410.bin")), FinalReply(0x24, 0x21, 0));
+    EXPECT_EQ(ReadSettings(h), good);
+    EXPECT_EQ(store.kept(), 1);
+    EXPECT_EQ(store.refused(), 2);
+
+    // Other areas are not its business.
+    EXPECT_TRUE(h.dev.accept_write(2, 4, Pattern(3)));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include "tests/devsim/command_line.h"
 #include "tests/devsim/device.h"
+#include "tests/devsim/envs_store.h"
 #include "tests/devsim/identity_profile.h"
 #include "tests/devsim/pty_port.h"
 #include "tests/devsim/secret_blocks.h"
@@ -146,11 +147,25 @@ bool SaveImage(const std::string& path, const devsim::Bytes& image) {
 
 // An open device: it answers identify, the status queries, the consoles and the WLAN scan. Loads
 // the areas; credential and certificate blocks go to `secrets`, which checks them as the device
-// does before a write is kept.
+// does before a write is kept, and the settings block is checked by `envs`.
 bool SetUp(const devsim::Options& options, devsim::Device& device,
-           devsim::IdentityProfile& identity, devsim::SecretStore& secrets) {
+           devsim::IdentityProfile& identity, devsim::SecretStore& secrets,
+           devsim::EnvsStore& envs) {
     identity.pkgwareInfo = options.pkgwareInfo;
     identity.refusePackageOpen = options.refusePackageOpen;
+    const devsim::DeviceSwitches& who = options.device;
+    if (!who.product.empty()) identity.productName = who.product;
+    if (who.mac) identity.mac.assign(who.mac->begin(), who.mac->end());
+    if (!who.settingsFile.empty() && !identity.LoadSettings(who.settingsFile)) {
+        std::cerr << "vexor-devsim: cannot read " << who.settingsFile << "\n";
+        return false;
+    }
+    for (const auto& [key, value] : who.settings) identity.settings[key] = value;
+    if (who.login) {
+        identity.loginRequired = true;
+        identity.loginId = who.login->first;
+        identity.password = who.login->second;
+    }
     devsim::InstallIdentityHandlers(device, identity);
     device.faults = options.faults;
     bool has_secrets = false;
@@ -170,6 +185,20 @@ bool SetUp(const devsim::Options& options, devsim::Device& device,
         }
     }
     if (has_secrets) secrets.Install(device);
+    envs.refuse_all = options.refuseEnvs;
+    envs.Install(device);
+    device.on_written = [&options](uint8_t sub, uint8_t sub2, const devsim::Bytes& bytes) {
+        std::cerr << "vexor-devsim: area write 4/" << int{sub} << "/" << int{sub2} << ": "
+                  << bytes.size() << " bytes\n";
+        std::string out;
+        if (sub == 1 && sub2 == 0) out = options.packageOut;
+        if (sub == devsim::EnvsStore::kSub && sub2 == devsim::EnvsStore::kSub2) {
+            out = options.envsOut;
+        }
+        if (!out.empty() && !SaveImage(out, bytes)) {
+            std::cerr << "vexor-devsim: cannot write " << out << "\n";
+        }
+    };
     return true;
 }
 
@@ -177,9 +206,16 @@ int Serve(const devsim::Options& options) {
     devsim::WsServerConfig config = options.network;
     config.tls = options.serve == devsim::Options::Serve::kWss;
     devsim::WsServer server(config);
-    devsim::IdentityProfile identity;
     devsim::SecretStore secrets;
-    if (!SetUp(options, server.device(), identity, secrets)) return 1;
+    devsim::EnvsStore envs;
+    // The server's own profile: it forgets the login of each link that ends.
+    devsim::IdentityProfile& identity = server.identity();
+    // A restart ends the link once the acknowledgement has left; the next one is served.
+    identity.restart = [&server] {
+        std::cerr << "vexor-devsim: rebooting\n";
+        server.device().CloseAfterReply();
+    };
+    if (!SetUp(options, server.device(), identity, secrets, envs)) return 1;
     std::string error;
     if (!server.Start(&error)) {
         std::cerr << "vexor-devsim: " << error << "\n";
@@ -203,7 +239,10 @@ int Run(const devsim::Options& options) {
     devsim::IdentityProfile identity;
     devsim::Device device;
     devsim::SecretStore secrets;
-    if (!SetUp(options, device, identity, secrets)) return 1;
+    devsim::EnvsStore envs;
+    bool reboot_due = false;
+    identity.restart = [&reboot_due] { reboot_due = true; };
+    if (!SetUp(options, device, identity, secrets, envs)) return 1;
 
     UsbPort port(options.serial);
     std::string error;
@@ -226,14 +265,7 @@ int Run(const devsim::Options& options) {
     device.send = write;
     line.send = write;
     device.close = [&] { closed_by_fault = true; };
-    device.on_written = [&options](uint8_t sub, uint8_t sub2, const devsim::Bytes& bytes) {
-        std::cerr << "vexor-devsim: area write 4/" << int{sub} << "/" << int{sub2} << ": "
-                  << bytes.size() << " bytes\n";
-        if (sub == 1 && sub2 == 0 && !options.packageOut.empty() &&
-            !SaveImage(options.packageOut, bytes)) {
-            std::cerr << "vexor-devsim: cannot write " << options.packageOut << "\n";
-        }
-    };
+    line.new_session = [&identity] { identity.linkLogins = 0; };
     line.restart = [&](devsim::SerialLine::Mode mode) {
         const bool to_bootloader = mode == devsim::SerialLine::Mode::kBootloader;
         if (!to_bootloader) {
@@ -286,6 +318,14 @@ int Run(const devsim::Options& options) {
         if (n > 0) {
             device.AdvanceTo(NowMs());
             line.Receive(buffer.data(), static_cast<size_t>(n));
+        }
+        if (reboot_due) {
+            // The acknowledgement has gone out; the port goes away and the firmware starts anew.
+            reboot_due = false;
+            std::cerr << "vexor-devsim: rebooting\n";
+            port.Restart();
+            line.SetMode(devsim::SerialLine::Mode::kFirmware);
+            identity.linkLogins = 0;
         }
     }
     if (closed_by_fault) std::cerr << "vexor-devsim: closed by the close-after fault\n";

@@ -140,6 +140,7 @@ class Handlers : public std::enable_shared_from_this<Handlers> {
         });
         d_.SetHandler(5, 2, 2, [self](const Command& c) {
             self->p_.reboots.push_back(c.params.empty() ? -1 : c.params[0].AsInt32().value_or(-1));
+            if (self->p_.restart) self->p_.restart();
             return Reply::Ack();
         });
         d_.SetHandler(5, 3, 0, [self](const Command& c) { return self->Text(c); });

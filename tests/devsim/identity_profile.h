@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -88,6 +89,9 @@ struct IdentityProfile {
     bool switchStartsApplication = true;
     bool unloaded = false;
     std::vector<int32_t> reboots;
+    // Called once a reboot command is acknowledged (the harness restarts the link); unset: the
+    // device acknowledges and stays.
+    std::function<void()> restart;
 
     // WLAN scan.
     std::string wlanMode = "sta";

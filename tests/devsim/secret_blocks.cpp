@@ -15,30 +15,6 @@ uint16_t Le16(const uint8_t* p) {
     return static_cast<uint16_t>(p[0] | p[1] << 8);
 }
 
-struct Item {
-    size_t at;
-    uint8_t type;
-    uint8_t sub;
-    size_t length;
-};
-
-// Every item of a block, or nothing when one is damaged.
-std::optional<std::vector<Item>> Items(const Bytes& block) {
-    std::vector<Item> items;
-    size_t at = kHeader;
-    while (at < block.size()) {
-        if (block.size() - at < 6) return std::nullopt;
-        const size_t length = Le16(&block[at + 2]);
-        if (length < 6 || length > block.size() - at) return std::nullopt;
-        if (DeviceCrc16(&block[at], length - 2) != Le16(&block[at + length - 2])) {
-            return std::nullopt;
-        }
-        items.push_back({at, block[at], block[at + 1], length});
-        at += length;
-    }
-    return items;
-}
-
 }  // namespace
 
 uint16_t DeviceCrc16(const uint8_t* data, size_t n) {
@@ -52,6 +28,22 @@ uint16_t DeviceCrc16(const uint8_t* data, size_t n) {
     return crc;
 }
 
+std::optional<std::vector<BlockItem>> BlockItems(const Bytes& block, size_t min_length) {
+    std::vector<BlockItem> items;
+    size_t at = kHeader;
+    while (at < block.size()) {
+        if (block.size() - at < min_length) return std::nullopt;
+        const size_t length = Le16(&block[at + 2]);
+        if (length < min_length || length > block.size() - at) return std::nullopt;
+        if (DeviceCrc16(&block[at], length - 2) != Le16(&block[at + length - 2])) {
+            return std::nullopt;
+        }
+        items.push_back({at, block[at], block[at + 1], length});
+        at += length;
+    }
+    return items;
+}
+
 BlockCheck CheckSecretBlock(const Bytes& block, const char magic[4]) {
     if (block.size() < kHeader || block.size() > 0xFFFF) return BlockCheck::kBadLength;
     if (std::memcmp(block.data(), magic, 4) != 0) return BlockCheck::kBadMagic;
@@ -60,19 +52,19 @@ BlockCheck CheckSecretBlock(const Bytes& block, const char magic[4]) {
     for (size_t i = 8; i < kHeader; ++i) {
         if (block[i] != 0) return BlockCheck::kReservedNotZero;
     }
-    const auto items = Items(block);
+    const auto items = BlockItems(block);
     if (!items) return BlockCheck::kBadItem;
     if (items->empty()) return BlockCheck::kNoTrailer;
-    const Item& last = items->back();
+    const BlockItem& last = items->back();
     if (last.type != 0xFF || last.sub != 0xFF || last.length != 8) return BlockCheck::kNoTrailer;
     return BlockCheck::kOk;
 }
 
 std::optional<Bytes> StoreItemValue(const Bytes& block, uint8_t sub) {
     if (block.size() < kHeader) return std::nullopt;
-    const auto items = Items(block);
+    const auto items = BlockItems(block);
     if (!items) return std::nullopt;
-    for (const Item& item : *items) {
+    for (const BlockItem& item : *items) {
         if (item.type != kStoreType || item.sub != sub) continue;
         const auto from = block.begin() + static_cast<ptrdiff_t>(item.at + 4);
         return Bytes(from, from + static_cast<ptrdiff_t>(item.length - 6));

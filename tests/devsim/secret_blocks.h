@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "tests/devsim/device.h"
 
@@ -22,6 +23,18 @@ enum class BlockCheck {
 };
 
 uint16_t DeviceCrc16(const uint8_t* data, size_t n);
+
+// One item of a block as the device's walk finds it.
+struct BlockItem {
+    size_t at;  // offset of its head in the block
+    uint8_t type;
+    uint8_t sub;
+    size_t length;  // the whole item, head and CRC included
+};
+// Every item from offset 16 to the end of `block`, or nothing when one is shorter than
+// `min_length`, runs past the end or fails its CRC.
+std::optional<std::vector<BlockItem>> BlockItems(const Bytes& block, size_t min_length = 6);
+
 BlockCheck CheckSecretBlock(const Bytes& block, const char magic[4]);
 // The value area of store item (11, sub) of a block that passed the check.
 std::optional<Bytes> StoreItemValue(const Bytes& block, uint8_t sub);

@@ -94,6 +94,7 @@ void SerialLine::ReceiveFirmware(const uint8_t* p, size_t n) {
                 ++i;
                 ++probes_;
                 firmware_.Reset();  // a host that probes starts a new session
+                if (new_session) new_session();
                 if (send) send(Bytes{ProbeAnswer(probe)});
                 continue;
             }

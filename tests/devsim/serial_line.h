@@ -50,6 +50,8 @@ class SerialLine {
     std::function<void(Mode)> restart;
     // The drop fault: the port goes away and stays away.
     std::function<void()> drop;
+    // A host probed the firmware: a new session starts, logins of the last one are forgotten.
+    std::function<void()> new_session;
     // The stall fault: stop reading the line for this many ms.
     std::function<void(uint32_t)> pause_reading;
     SerialFaults faults;

@@ -1,8 +1,10 @@
-// The device on the network: WebSocket over TCP or over TLS-PSK on 127.0.0.1, device frames
-// carried both ways into a Device, and the misbehaviour a real device or its network can show.
-// Serves one connection at a time on a thread of its own.
+// The device on the network: WebSocket over TCP or over TLS-PSK on loopback (or a given address),
+// device frames carried both ways into a Device, and the misbehaviour a real device or its network
+// can show. Serves one connection at a time on a thread of its own.
 #pragma once
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <openssl/ssl.h>
 
 #include <atomic>
@@ -40,6 +42,8 @@ struct WsFaults {
 
 struct WsServerConfig {
     bool tls = false;
+    // The IPv4 address listened on (network byte order); loopback unless told otherwise.
+    in_addr_t bind_address = htonl(INADDR_LOOPBACK);
     PskServerConfig psk;
     WsFaults faults;
 };
@@ -74,7 +78,7 @@ class WsServer {
     // them (the client derives exactly these when the hint carries the MCU ID).
     void UseSecrets(SecretStore& store);
 
-    // Listens on 127.0.0.1 with a port of the system's choice and starts serving.
+    // Listens on the configured address with a port of the system's choice and starts serving.
     bool Start(std::string* error);
     uint16_t port() const { return port_; }
     void Stop();

@@ -22,11 +22,27 @@ std::string Field(const char (&text)[N]) {
     return std::string(text, strnlen(text, N));
 }
 
+bool HasBytesAbove7F(const std::string& text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) > 0x7F) return true;
+    }
+    return false;
+}
+
+// The program hands subject texts over in UTF-8; read as single-byte text, a Korean name would
+// arrive garbled. Pure ASCII keeps the single-byte reading (and so its string types), and a text
+// that is not valid UTF-8 falls back to it.
 bool AddSubjectEntry(X509_NAME* name, const char* field, const std::string& text) {
     if (text.empty()) return true;
-    return X509_NAME_add_entry_by_txt(name, field, MBSTRING_ASC,
-                                      reinterpret_cast<const unsigned char*>(text.c_str()),
-                                      static_cast<int>(text.size()), -1, 0) == 1;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.c_str());
+    const int length = static_cast<int>(text.size());
+    if (HasBytesAbove7F(text)) {
+        if (X509_NAME_add_entry_by_txt(name, field, MBSTRING_UTF8, bytes, length, -1, 0) == 1) {
+            return true;
+        }
+        ERR_clear_error();
+    }
+    return X509_NAME_add_entry_by_txt(name, field, MBSTRING_ASC, bytes, length, -1, 0) == 1;
 }
 
 bool SetSubject(X509* cert, const CertRequest& r) {
