@@ -10,6 +10,7 @@
 #include "app/controls/message_box.h"
 #include "app/controls/splitter.h"
 #include "app/dlg_wait.h"
+#include "app/gateway/gateway_blocks.h"
 #include "app/library_callbacks.h"
 #include "app/login_cache.h"
 #include "app/main_window.h"
@@ -138,7 +139,7 @@ void CmxBeaconDlg::OnCreate() {
     m_pSplitter->SetColor(QColor(100, 100, 100));
     m_pSplitter->SetOrientation(0);
     m_pSplitter->setEnabled(false);
-    // Wired with the serial-gateway helpers: the SSH record of the last gateway is zeroed here.
+    ClearGatewaySSHRecord();
 }
 
 void CmxBeaconDlg::PlacePages(TabCtrl* tab, std::initializer_list<Dialog*> pages) {
@@ -266,7 +267,7 @@ void CmxBeaconDlg::OnInitMenu() {
     const bool shown = m_szProductName[0] != '\0';
     for (int id : {kFirmwareChange, kConsole, kExportSettings, kImportSettings, kReboot})
         EnableMenuItem(MenuBar(), id, shown);
-    // Wired with the serial-gateway helpers: gateway models have no console.
+    if (shown && GatewayDeviceFlag) EnableMenuItem(MenuBar(), kConsole, false);
 }
 
 void CmxBeaconDlg::DisconnectDevice() {
@@ -314,7 +315,7 @@ void CmxBeaconDlg::OnDestroy() {
     m_pSplitter = nullptr;
     m_pENVSBuffer.reset();
     m_pAPPENVBuffer.reset();
-    // Wired with the serial-gateway helpers: the gateway port table is freed here.
+    FreeGatewayPorts();
     m_listPages.clear();
     m_pCurrentPage = nullptr;
     CallbackDeviceStatus(nullptr);

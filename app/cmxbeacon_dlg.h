@@ -125,6 +125,8 @@ class CmxBeaconDlg : public platform::Dialog {
     void OnExportSettings();
     void OnImportSettings();
     void OnReboot();
+    // The serial gateway's port and SSH tables from the block; none for other models.
+    void LoadGatewayTables();
     // Sends WM_SAVE_SETTINGS(mode) to the shown pages in order; false at the first refusal.
     bool StorePages(int mode);
 

@@ -9,6 +9,7 @@
 #include "app/controls/text_convert.h"
 #include "app/dlg_login.h"
 #include "app/dlg_wait.h"
+#include "app/gateway/gateway_blocks.h"
 #include "app/main_window.h"
 #include "app/page_messages.h"
 
@@ -100,8 +101,7 @@ LRESULT CmxBeaconDlg::OnConnectUSB(int port) {
     m_pWaitDlg = nullptr;
 
     if (wait.m_nResult == DEVSTAT_USB_READY) {
-        // Wired with the serial-gateway helpers: gateway models are supported as well.
-        const bool supported = IsPkgware() != 0;
+        const bool supported = IsPkgware() != 0 || GatewayDeviceFlag != 0;
         if (supported) {
             m_nDeviceKind = DEVICE_USB;
             char mac[24];
@@ -193,6 +193,16 @@ LRESULT CmxBeaconDlg::OnLoginRequest(char* id, char* password) {
     return 1;
 }
 
+void CmxBeaconDlg::LoadGatewayTables() {
+    const std::span<const std::uint8_t> block(m_pENVSBuffer.get(), kBlockSize);
+    GatewayPortCount = GetGatewayPortCount(block);
+    if (GatewayPortCount > 0) {
+        LoadGatewayPorts(block);
+    } else {
+        FreeGatewayPorts();  // an earlier gateway's table must not go into this block
+    }
+}
+
 LRESULT CmxBeaconDlg::OnLoadSettings() {
     m_nENVSLength = 0;
     m_nAPPENVLength = 0;
@@ -200,8 +210,8 @@ LRESULT CmxBeaconDlg::OnLoadSettings() {
     std::memset(m_pAPPENVBuffer.get(), 0, kBlockSize);
     m_Settings = ENVSInfo{};
     DeviceIdentity = DeviceIdentityRecord{};
-    // Wired with the serial-gateway helpers: GatewayDeviceFlag from the product name, and the
-    // SSH record of an earlier gateway cleared.
+    GatewayDeviceFlag = IsGatewayModel(GetProductName());
+    ClearGatewaySSHRecord();  // no SSH user of another device
 
     m_nENVSLength = GetENVS(m_pENVSBuffer.get());
     const bool decoded =
@@ -218,7 +228,7 @@ LRESULT CmxBeaconDlg::OnLoadSettings() {
     m_bUsableWLAN = UsableWLAN();
     m_bUsableIPv6 = UsableIPv6();
     m_bUsableLAN = UsableLAN();
-    // Wired with the serial-gateway helpers: the port table of a gateway is loaded here.
+    LoadGatewayTables();
 
     ShowSettingsPages();
     std::memset(m_szProductName, 0, sizeof m_szProductName);

@@ -7,6 +7,7 @@
 #include "app/cmxbeacon_dlg.h"
 #include "app/controls/block_file.h"
 #include "app/controls/message_box.h"
+#include "app/gateway/gateway_blocks.h"
 #include "app/main_window.h"
 #include "app/page_messages.h"
 #include "platform/ui/file_dialog.h"
@@ -38,7 +39,7 @@ bool CmxBeaconDlg::StorePages(int mode) {
 
 void CmxBeaconDlg::OnSave() {
     if (!StorePages(0)) return;
-    // Wired with the serial-gateway helpers: StoreGatewayPorts(m_pENVSBuffer) goes here.
+    StoreGatewayPorts(std::span(m_pENVSBuffer.get(), kBlockSize));
     const int kind = EnsureConnection();
     if (kind == DEVICE_NONE) return;
     if (ApplyPasswordChange(&m_dlgSecurity) == 0) {
@@ -119,7 +120,7 @@ int CmxBeaconDlg::ImportSettingsFile(const QString& path) {
     m_Settings = settings;
 
     if (m_pCurrentPage) m_pCurrentPage->hide();
-    // Wired with the serial-gateway helpers: the port table of a gateway is reloaded here.
+    LoadGatewayTables();
     LoadNetworkPage(&m_dlgNetwork, &m_Settings, m_bUsableIPv6);
     LoadWLANPage(&m_dlgWLAN, &m_Settings, m_bUsableLAN);
     LoadGeneralPage(m_pAPPENVBuffer.get(), &m_Settings, &m_dlgGeneral, m_pENVSBuffer.get());

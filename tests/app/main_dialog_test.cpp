@@ -11,6 +11,7 @@
 
 #include "app/controls/splitter.h"
 #include "app/dlg_login.h"
+#include "app/gateway/gateway_blocks.h"
 #include "app/login_cache.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/menu.h"
@@ -167,6 +168,11 @@ TEST(MainDialog, AdvancedItemsNeedAShownDevice) {
         test::LoadBlockAsIfConnected(main, test::ReadFixture("envs_vx200.bin"));
         emit popup->aboutToShow();
         for (int id : advanced) EXPECT_TRUE(enabled(id)) << id;
+        // A serial gateway has no console.
+        GatewayDeviceFlag = 1;
+        emit popup->aboutToShow();
+        GatewayDeviceFlag = 0;
+        for (int id : advanced) EXPECT_EQ(enabled(id), id != CmxBeaconDlg::kConsole) << id;
         main.SendMessage(WM_CLEAR_DEVICE);
         main.SendMessage(platform::WM_INITMENU);
         for (int id : advanced) EXPECT_FALSE(enabled(id)) << id;
