@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "app/device_identity.h"
+#include "app/host_route.h"
 #include "app/placeholder_page.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
@@ -74,6 +75,7 @@ class CmxBeaconDlg : public platform::Dialog {
     CPlaceholderPage m_dlgSecurity{135};
     QList<platform::Dialog*> m_listPages;
     platform::Dialog* m_pCurrentPage = nullptr;
+    HostRouteState m_route;
 
     std::uint8_t m_bUsableWLAN = 0;
     std::uint8_t m_bUsableIPv6 = 0;

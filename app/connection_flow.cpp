@@ -10,6 +10,7 @@
 #include "app/dlg_login.h"
 #include "app/dlg_wait.h"
 #include "app/gateway/gateway_blocks.h"
+#include "app/host_route.h"
 #include "app/main_window.h"
 #include "app/page_messages.h"
 
@@ -39,8 +40,12 @@ LRESULT CmxBeaconDlg::OnConnectNetwork(const _NETWORK* record, bool silent) {
     }
     const bool lanRecord = m_Device.eui[0] != '\0';
     if (lanRecord) {
-        // Wired with the host-route helper: a record outside the subnets of the adapter that
-        // heard it is registered as an on-link target of that adapter before the connect.
+        // A device outside every subnet of the adapter that heard it is reached on-link through
+        // that adapter. Its login comes from the cache, inside the wait dialog.
+        if (IsDottedQuad(m_Device.ip) &&
+            IsOnAdapterSubnet(m_route, m_Device.adapterIndex, m_Device.ip) == 0) {
+            AddHostRoute(m_route, m_Device.ip);
+        }
     } else {
         CDlgLogin login(this);
         login.m_strID = m_strLoginID;

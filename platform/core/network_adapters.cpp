@@ -9,7 +9,7 @@
 
 namespace platform {
 
-AdapterListResult ListIPv4Adapters(std::vector<NetworkAdapter>& out) {
+AdapterListResult ListIPv4Adapters(std::vector<NetworkAdapter>& out, AdapterSelection selection) {
     out.clear();
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0) {
@@ -19,13 +19,19 @@ AdapterListResult ListIPv4Adapters(std::vector<NetworkAdapter>& out) {
         for (const ifaddrs* it = list; it != nullptr; it = it->ifa_next) {
             if (it->ifa_addr == nullptr || it->ifa_addr->sa_family != AF_INET) continue;
             const unsigned flags = it->ifa_flags;
-            if (!(flags & IFF_UP) || !(flags & IFF_RUNNING) || (flags & IFF_LOOPBACK)) continue;
+            const bool searchable =
+                (flags & IFF_UP) && (flags & IFF_RUNNING) && !(flags & IFF_LOOPBACK);
+            if (selection == AdapterSelection::Searchable && !searchable) continue;
             NetworkAdapter adapter;
             adapter.name = it->ifa_name;
             adapter.index = if_nametoindex(it->ifa_name);
             sockaddr_in inet{};
             std::memcpy(&inet, it->ifa_addr, sizeof inet);
             adapter.address = inet.sin_addr;
+            if (it->ifa_netmask != nullptr) {
+                std::memcpy(&inet, it->ifa_netmask, sizeof inet);
+                adapter.netmask = inet.sin_addr;
+            }
             adapter.multicast = (flags & IFF_MULTICAST) != 0;
             adapter.broadcast = (flags & IFF_BROADCAST) != 0;
             out.push_back(std::move(adapter));

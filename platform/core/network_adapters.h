@@ -12,14 +12,21 @@ struct NetworkAdapter {
     std::string name;
     unsigned index = 0;  // interface index
     in_addr address{};   // one IPv4 address of the adapter
+    in_addr netmask{};   // the subnet mask of that address
     bool multicast = false;
     bool broadcast = false;
 };
 
 enum class AdapterListResult { Ok, OutOfMemory, Unreadable };
 
-// Every IPv4 address of every adapter that is up and running and not a loopback, in the order the
-// system lists them (an adapter with several addresses appears once per address).
-AdapterListResult ListIPv4Adapters(std::vector<NetworkAdapter>& out);
+enum class AdapterSelection {
+    Searchable,  // up and running, not a loopback
+    All,         // every adapter with an IPv4 address, loopback and adapters that are down too
+};
+
+// Every IPv4 address of every selected adapter, in the order the system lists them (an adapter
+// with several addresses appears once per address).
+AdapterListResult ListIPv4Adapters(std::vector<NetworkAdapter>& out,
+                                   AdapterSelection selection = AdapterSelection::Searchable);
 
 }  // namespace platform

@@ -1,6 +1,8 @@
 #include "platform/ui/controls.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -11,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QSignalBlocker>
 #include <QStyleOptionTabWidgetFrame>
 #include <QStylePainter>
 
@@ -20,12 +23,51 @@ namespace {
 const char kIdProperty[] = "controlId";
 const char kSortedProperty[] = "sortedCombo";
 
+const char kPasswordCharProperty[] = "passwordChar";
+
+// A control class of ours sees its own notifications first (reflection); a non-zero answer keeps
+// them from the parent.
 void Notify(QWidget* control, UINT code) {
+    const WPARAM wParam = MakeWParam(static_cast<unsigned>(ControlId(control)), code);
+    const LPARAM lParam = reinterpret_cast<LPARAM>(control);
+    if (auto* self = dynamic_cast<MessageTarget*>(control)) {
+        if (self->SendMessage(OCM_COMMAND, wParam, lParam) != 0) return;
+    }
     MessageTarget* owner = MessageTarget::Owning(control->parentWidget());
     if (owner == nullptr) return;
-    owner->SendMessage(WM_COMMAND, MakeWParam(static_cast<unsigned>(ControlId(control)), code),
-                       reinterpret_cast<LPARAM>(control));
+    owner->SendMessage(WM_COMMAND, wParam, lParam);
 }
+
+// Reports the focus leaving a control (or the edit inside a combo) for somewhere else.
+class KillFocusWatch final : public QObject {
+  public:
+    KillFocusWatch(QWidget* control, UINT code)
+        : QObject(control), control_(control), code_(code) {}
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::FocusOut) return false;
+        if (static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason) return false;
+        if (Owns(QApplication::focusWidget()) || Owns(QApplication::activePopupWidget())) {
+            return false;
+        }
+        Notify(control_, code_);
+        return false;
+    }
+
+  private:
+    // The widget is the control, inside it, or inside a popup it opened (whose parent it is).
+    bool Owns(const QWidget* w) const {
+        for (; w != nullptr; w = w->parentWidget()) {
+            if (w == control_) return true;
+        }
+        return false;
+    }
+
+  public:
+  private:
+    QWidget* control_;
+    UINT code_;
+};
 
 Qt::Alignment StaticAlignment(const ControlTemplate& c) {
     if (c.Has("center")) return Qt::AlignHCenter | Qt::AlignTop;
@@ -114,6 +156,38 @@ void ConnectNotifications(QWidget* control, int id) {
     }
 }
 
+void ConnectEditNotifications(QWidget* control) {
+    if (auto* line = qobject_cast<QLineEdit*>(control)) {
+        QObject::connect(line, &QLineEdit::textChanged, line, [line] { Notify(line, EN_UPDATE); });
+        line->installEventFilter(new KillFocusWatch(line, EN_KILLFOCUS));
+    } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
+        auto* watch = new KillFocusWatch(combo, CBN_KILLFOCUS);
+        combo->installEventFilter(watch);
+        if (QLineEdit* edit = combo->lineEdit()) {
+            edit->installEventFilter(watch);
+            QObject::connect(edit, &QLineEdit::textEdited, combo,
+                             [combo] { Notify(combo, CBN_EDITUPDATE); });
+        }
+    }
+}
+
+void SetPasswordChar(QLineEdit* edit, QChar mask) {
+    edit->setProperty(kPasswordCharProperty, mask.isNull() ? QVariant() : QVariant(QString(mask)));
+    if (mask.isNull()) {
+        edit->setEchoMode(QLineEdit::Normal);
+        edit->setStyleSheet(QString());
+        return;
+    }
+    edit->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: %1; }")
+                            .arg(static_cast<int>(mask.unicode())));
+    edit->setEchoMode(QLineEdit::Password);
+}
+
+QChar GetPasswordChar(const QLineEdit* edit) {
+    const QString mask = edit->property(kPasswordCharProperty).toString();
+    return edit->echoMode() == QLineEdit::Password && !mask.isEmpty() ? mask[0] : QChar();
+}
+
 QWidget* CreateControl(const ControlTemplate& c, QWidget* parent) {
     QWidget* w = nullptr;
     if (c.cls == "button" || c.cls == "defbutton") {
@@ -190,6 +264,20 @@ int ComboAddString(QComboBox* combo, const QString& text) {
 int ComboFindStringExact(const QComboBox* combo, const QString& text) {
     for (int i = 0; i < combo->count(); ++i) {
         if (QString::compare(combo->itemText(i), text, Qt::CaseInsensitive) == 0) return i;
+    }
+    return -1;
+}
+
+int ComboSelectString(QComboBox* combo, int startAfter, const QString& prefix) {
+    const int count = combo->count();
+    const int first = startAfter >= 0 && startAfter < count ? startAfter + 1 : 0;
+    for (int n = 0; n < count; ++n) {
+        const int i = (first + n) % count;
+        if (combo->itemText(i).startsWith(prefix, Qt::CaseInsensitive)) {
+            const QSignalBlocker quiet(combo);
+            combo->setCurrentIndex(i);
+            return i;
+        }
     }
     return -1;
 }
@@ -411,6 +499,7 @@ IPAddressCtrl::IPAddressCtrl(QWidget* parent) : QWidget(parent) {
     }
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base);
+    setFocusProxy(fields_[0]);  // focusing the control puts the caret into its first field
 }
 
 int IPAddressCtrl::GetAddress(std::uint32_t& address) const {

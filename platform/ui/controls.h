@@ -23,6 +23,15 @@ QWidget* CreateControl(const ControlTemplate& control, QWidget* parent);
 // program's own that stands in for a template control).
 void ConnectNotifications(QWidget* control, int id);
 
+// Edits and combos also report EN_UPDATE and EN_KILLFOCUS, CBN_EDITUPDATE (typed text) and
+// CBN_KILLFOCUS; a focus that the control's own popup takes (a context menu, the open list) is no
+// loss. Asked for per control, as handlers written for the standard set do not expect them.
+void ConnectEditNotifications(QWidget* control);
+
+// An edit that shows its text as `mask` characters; a null character shows it as it is.
+void SetPasswordChar(QLineEdit* edit, QChar mask);
+QChar GetPasswordChar(const QLineEdit* edit);
+
 // The control identifier a widget was created with; -1 when none.
 int ControlId(const QWidget* widget);
 void SetControlId(QWidget* widget, int id);
@@ -42,6 +51,10 @@ class PathLabel : public QLabel {
 // Combo boxes: a sorted box keeps its items in order as they are added.
 int ComboAddString(QComboBox* combo, const QString& text);
 int ComboFindStringExact(const QComboBox* combo, const QString& text);
+// Selects the first item that begins with `prefix` (case-insensitive), searching from the item
+// after `startAfter` to the end and on from the top (-1: the whole list from the top); sends no
+// notification. Returns the index, or -1 with the selection unchanged.
+int ComboSelectString(QComboBox* combo, int startAfter, const QString& prefix);
 void ComboSetItemData(QComboBox* combo, int index, std::uintptr_t data);
 std::uintptr_t ComboGetItemData(const QComboBox* combo, int index);
 

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -52,7 +53,14 @@ bool Dialog::Build() {
     }
 
     QButtonGroup* group = nullptr;
+    const ControlTemplate* previous = nullptr;
     for (const ControlTemplate& c : template_.controls) {
+        // A control without a text of its own is named, for screen readers, by the static text
+        // placed just before it in the template.
+        const ControlTemplate* label =
+            previous != nullptr && previous->cls == "static" && c.text.isEmpty() ? previous
+                                                                                 : nullptr;
+        previous = &c;
         QWidget* w = nullptr;
         if (const auto f = factories_.find(c.id); f != factories_.end()) {
             w = f->second(client);
@@ -62,6 +70,8 @@ bool Dialog::Build() {
             w = CreateControl(c, client);
         }
         if (w == nullptr) continue;
+        if (label != nullptr && w->accessibleName().isEmpty())
+            w->setAccessibleName(StripMnemonic(label->text).trimmed());
         QRect r = units_.ToPixels(c.rect);
         if (c.cls == "combo") r.setHeight(std::min(r.height(), w->sizeHint().height()));
         w->setGeometry(r);
@@ -126,6 +136,7 @@ int Dialog::DoModal() {
 
 bool Dialog::Create(QWidget* parent) {
     setParent(parent, Qt::Widget);
+    page_ = true;
     if (!Build()) return false;
     SendMessage(WM_INITDIALOG);
     return true;
@@ -189,6 +200,16 @@ bool Dialog::event(QEvent* e) {
                          std::max(0, resize->size().height() - top));
     QResizeEvent clientResize(client_->size(), resize->oldSize());
     return Dispatch(&clientResize, [this](QEvent* ev) { return QDialog::event(ev); });
+}
+
+void Dialog::keyPressEvent(QKeyEvent* e) {
+    const bool endKey =
+        e->key() == Qt::Key_Escape || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if (endKey && (page_ || IsKeyClaimed(e))) {
+        e->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(e);
 }
 
 void Dialog::accept() {

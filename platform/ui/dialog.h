@@ -81,6 +81,9 @@ class Dialog : public Window<QDialog> {
     // Keeps the menu bar and the client area fitted to the window; WM_SIZE tells the client
     // area's size, as it does for windows without a menu.
     bool event(QEvent* e) override;
+    // Enter and Escape that a control claimed are left alone; a child page passes them on to
+    // the dialog it sits in and never ends or hides itself on them.
+    void keyPressEvent(QKeyEvent* e) override;
     void accept() override;
     void reject() override;
 
@@ -93,6 +96,7 @@ class Dialog : public Window<QDialog> {
     QSize clientSize_;
     bool built_ = false;
     bool running_ = false;
+    bool page_ = false;  // made with Create
     bool endRequested_ = false;
     int endResult_ = 0;
     unsigned modalRun_ = 0;

@@ -12,10 +12,13 @@ QStringList NameFilters(const QString& filter) {
     QStringList out;
     const QStringList parts = filter.split(QLatin1Char('|'));
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        const QString& description = parts[i];
+        // Blanks around the bars are not part of a description or a pattern.
+        const QString description = parts[i].trimmed();
         if (description.isEmpty()) break;
-        QString patterns = parts[i + 1];
-        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        QStringList patternList = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString& pattern : patternList) pattern = pattern.trimmed();
+        patternList.removeAll(QString());
+        const QString patterns = patternList.join(QLatin1Char(' '));
         // Qt reads the patterns from the last parentheses of the description.
         const QString tail = QLatin1Char('(') + patterns + QLatin1Char(')');
         out << (description.endsWith(tail) ? description : description + QLatin1Char(' ') + tail);

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QObject>
 #include <QResizeEvent>
+#include <QWheelEvent>
 
 #include "platform/core/message_window.h"
 #include "platform/ui/controls.h"
@@ -32,6 +33,9 @@ class TimerHost final : public MessageWindow {
 
 namespace {
 
+// The key press a window claimed last (see MessageTarget::ClaimsKey).
+const QEvent* claimedKey = nullptr;
+
 // Offers every key press to the windows from the receiver up to its top-level window.
 class PreTranslateFilter final : public QObject {
   public:
@@ -55,7 +59,13 @@ class PreTranslateFilter final : public QObject {
             if (auto* window = dynamic_cast<MessageTarget*>(w)) {
                 if (window->PreTranslateMessage(msg)) return true;
             }
-            if (w->isWindow()) break;
+            // A popup (a combo's open list) passes its keys on to the control that owns it.
+            if (w->isWindow() && w->windowType() != Qt::Popup) break;
+        }
+        // The window the key is for may claim it from the dialogs above it.
+        claimedKey = nullptr;
+        if (MessageTarget* owner = MessageTarget::Owning(target); owner && owner->ClaimsKey(vk)) {
+            claimedKey = event;
         }
         return false;
     }
@@ -89,6 +99,47 @@ WPARAM MouseKeyState(const QMouseEvent* e) {
     if (e->modifiers() & Qt::ShiftModifier) state |= MK_SHIFT;
     if (e->modifiers() & Qt::ControlModifier) state |= MK_CONTROL;
     return state;
+}
+
+unsigned FocusReasonCode(Qt::FocusReason reason) {
+    switch (reason) {
+        case Qt::MouseFocusReason:
+            return kFocusMouse;
+        case Qt::TabFocusReason:
+        case Qt::BacktabFocusReason:
+            return kFocusTab;
+        case Qt::PopupFocusReason:
+            return kFocusPopup;
+        case Qt::ActiveWindowFocusReason:
+            return kFocusWindow;
+        default:
+            return kFocusOther;
+    }
+}
+
+// The messages a window opted into.
+bool TranslateWanted(QEvent* event, QWidget* self, unsigned wanted, Translated& out) {
+    switch (event->type()) {
+        case QEvent::FocusIn:
+        case QEvent::FocusOut: {
+            if (!(wanted & MessageTarget::kWantFocus)) return false;
+            const auto* e = static_cast<QFocusEvent*>(event);
+            const bool in = event->type() == QEvent::FocusIn;
+            out = {in ? WM_SETFOCUS : WM_KILLFOCUS, FocusReasonCode(e->reason()),
+                   in ? 0 : reinterpret_cast<LPARAM>(QApplication::focusWidget())};
+            return true;
+        }
+        case QEvent::EnabledChange:
+            if (!(wanted & MessageTarget::kWantEnable)) return false;
+            out = {WM_ENABLE, self->isEnabled() ? 1u : 0u, 0};
+            return true;
+        case QEvent::PaletteChange:
+            if (!(wanted & MessageTarget::kWantSysColor)) return false;
+            out = {WM_SYSCOLORCHANGE, 0, 0};
+            return true;
+        default:
+            return false;
+    }
 }
 
 bool Translate(QEvent* event, QWidget* self, Translated& out) {
@@ -227,9 +278,63 @@ LRESULT MessageTarget::DefWindowProc(UINT msg, WPARAM, LPARAM) {
     return (*p->fallback)(p->event) ? 1 : 0;
 }
 
+const QEvent* MessageTarget::CurrentEvent() const {
+    return pending_ != nullptr ? pending_->event : nullptr;
+}
+
+void MessageTarget::WantMessages(unsigned wanted) {
+    wanted_ = wanted;
+    if (wanted & kWantSetCursor) Widget()->setMouseTracking(true);
+}
+
+bool MessageTarget::IsKeyClaimed(const QEvent* keyPress) {
+    return keyPress != nullptr && keyPress == claimedKey;
+}
+
+bool MessageTarget::ClaimsKey(unsigned vk) {
+    const LRESULT code = WindowProc(WM_GETDLGCODE, vk, 0);
+    switch (vk) {
+        case VK_TAB:
+            // Tab stays the way out of a control for keyboard users unless it asks for it alone.
+            return (code & DLGC_WANTTAB) != 0;
+        case VK_LEFT:
+        case VK_RIGHT:
+        case VK_UP:
+        case VK_DOWN:
+            return (code & (DLGC_WANTARROWS | DLGC_WANTALLKEYS)) != 0;
+        default:
+            return (code & DLGC_WANTALLKEYS) != 0;
+    }
+}
+
 bool MessageTarget::Dispatch(QEvent* event, const std::function<bool(QEvent*)>& fallback) {
     Translated t;
-    if (!Translate(event, Widget(), t)) return fallback(event);
+    if (wanted_ != 0 && event->type() == QEvent::Wheel && (wanted_ & kWantWheel)) {
+        // Angle deltas add up to whole notches, so a touchpad's fine steps do not each scroll.
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        wheelRest_ += wheel->angleDelta().y();
+        const int notches = wheelRest_ / WHEEL_DELTA;
+        wheelRest_ -= notches * WHEEL_DELTA;
+        if (notches != 0) {
+            const QPoint g = wheel->globalPosition().toPoint();
+            const WPARAM w = MakeWParam(0, static_cast<unsigned>(notches * WHEEL_DELTA));
+            Pending pending{event, WM_MOUSEWHEEL, &fallback, false};
+            Pending* outer = pending_;
+            pending_ = &pending;
+            WindowProc(WM_MOUSEWHEEL, w, MakeLParam(g.x(), g.y()));
+            pending_ = outer;
+        }
+        event->accept();
+        return true;
+    }
+    if (wanted_ != 0 && !TranslateWanted(event, Widget(), wanted_, t)) t = {};
+    if (t.message == 0 && !Translate(event, Widget(), t)) return fallback(event);
+    if (t.message == WM_MOUSEMOVE && (wanted_ & kWantSetCursor)) {
+        if (WindowProc(WM_SETCURSOR, reinterpret_cast<WPARAM>(Widget()),
+                       MakeLParam(1, static_cast<int>(WM_MOUSEMOVE))) == 0) {
+            Widget()->unsetCursor();
+        }
+    }
     // A disabled window gets no mouse or key input; Qt's handling drops it.
     const bool input = t.message == WM_KEYDOWN || t.message == WM_CONTEXTMENU ||
                        (t.message >= WM_MOUSEMOVE && t.message <= WM_RBUTTONDBLCLK);
@@ -240,6 +345,8 @@ bool MessageTarget::Dispatch(QEvent* event, const std::function<bool(QEvent*)>& 
     WindowProc(t.message, t.wParam, t.lParam);
     pending_ = outer;
     if (!pending.ranDefault && event->type() == QEvent::Close) event->ignore();
+    // A key the window claimed stays with it: Qt would hand an ignored one to the parents.
+    if (t.message == WM_KEYDOWN && IsKeyClaimed(event)) event->accept();
     return true;
 }
 

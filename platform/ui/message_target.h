@@ -53,6 +53,22 @@ class MessageTarget {
     // The nearest window of ours above a widget (the receiver of notifications), or null.
     static MessageTarget* Owning(QWidget* widget);
 
+    // Messages beyond the standard ones that a window asks for (or-ed together).
+    enum WantedMessage : unsigned {
+        kWantFocus = 0x01,      // WM_SETFOCUS, WM_KILLFOCUS with the reason
+        kWantWheel = 0x02,      // WM_MOUSEWHEEL, one per whole notch
+        kWantEnable = 0x04,     // WM_ENABLE
+        kWantSetCursor = 0x08,  // WM_SETCURSOR before each mouse move (turns on mouse tracking)
+        kWantSysColor = 0x10,   // WM_SYSCOLORCHANGE when the palette changes
+    };
+    void WantMessages(unsigned wanted);
+    unsigned WantedMessages() const { return wanted_; }
+
+    // Whether a window of ours claimed this key press (WM_GETDLGCODE); dialogs then leave it alone.
+    static bool IsKeyClaimed(const QEvent* keyPress);
+    // What the window answers to WM_GETDLGCODE for a virtual key, as claim bits.
+    bool ClaimsKey(unsigned vk);
+
   protected:
     // The message map of the derived class; unhandled messages go to DefWindowProc.
     virtual LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
@@ -63,6 +79,8 @@ class MessageTarget {
     // Translates a Qt event into a message for WindowProc. `fallback` is Qt's handling of the
     // event; it runs when the handler asks for default handling or when the event has no message.
     bool Dispatch(QEvent* event, const std::function<bool(QEvent*)>& fallback);
+    // The Qt event the message being handled came from (a paint's invalid area), or null.
+    const QEvent* CurrentEvent() const;
 
   private:
     friend class FakeClock;
@@ -72,6 +90,8 @@ class MessageTarget {
     struct Pending;
     Pending* pending_ = nullptr;
     std::unique_ptr<class TimerHost> timers_;
+    unsigned wanted_ = 0;
+    int wheelRest_ = 0;  // angle delta not yet making a whole notch
 };
 
 // Widget classes of ours: a Qt widget whose events arrive as messages.

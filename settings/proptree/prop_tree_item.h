@@ -132,6 +132,9 @@ class CPropTreeItem {
     float floatMinimum = 0.0f;
     std::uint8_t flagByte = 0;
 
+    // The editor control of a value class, or null.
+    PropTreeEditor* Editor() const { return editor_.get(); }
+
   protected:
     // The editor control of a value class: made through the tree, destroyed with the item.
     std::unique_ptr<PropTreeEditor> editor_;

@@ -133,6 +133,11 @@ TEST(DevsimProgram, HelpAndBadArguments) {
     DevsimProcess missing({"--area", "3/2/1=/nonexistent/devsim-area"});
     EXPECT_NE(missing.ReadAllErr(5000).find("cannot open"), std::string::npos);
     EXPECT_EQ(missing.Wait(5000), 1);
+
+    DevsimProcess noKeys({"--settings", "/nonexistent/devsim-keys"});
+    EXPECT_NE(noKeys.ReadAllErr(5000).find("cannot read /nonexistent/devsim-keys"),
+              std::string::npos);
+    EXPECT_EQ(noKeys.Wait(5000), 1);
 }
 
 TEST(DevsimProgram, ServesAnAreaReadOnTheRawTerminal) {

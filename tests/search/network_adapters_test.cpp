@@ -18,4 +18,17 @@ TEST(NetworkAdapters, ListsUsableIPv4AdaptersOnly) {
     }
 }
 
+TEST(NetworkAdapters, EveryAdapterWithItsNetmask) {
+    std::vector<platform::NetworkAdapter> adapters;
+    ASSERT_EQ(platform::ListIPv4Adapters(adapters, platform::AdapterSelection::All),
+              platform::AdapterListResult::Ok);
+    bool loopback = false;
+    for (const platform::NetworkAdapter& a : adapters) {
+        if (ntohl(a.address.s_addr) != INADDR_LOOPBACK) continue;
+        loopback = true;
+        EXPECT_EQ(ntohl(a.netmask.s_addr), 0xFF000000u) << a.name;
+    }
+    EXPECT_TRUE(loopback) << "loopback is listed when all adapters are asked for";
+}
+
 }  // namespace

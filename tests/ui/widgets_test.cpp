@@ -161,9 +161,42 @@ TEST(FileDialogs, FilterTextsBecomeNameFilters) {
         {"Text|*.txt;*.log|All files|*.*||", {"Text (*.txt *.log)", "All files (*.*)"}},
         {"", {}},
         {"Dangling|", {"Dangling ()"}},
+        {"file(*.pem,*.der,*.crt) | *.pem;*.der;*.crt||",
+         {"file(*.pem,*.der,*.crt) (*.pem *.der *.crt)"}},
+        {" Text | *.txt ; *.log |All|*.*||", {"Text (*.txt *.log)", "All (*.*)"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(NameFilters(QString::fromUtf8(c.filter)), c.expected) << c.filter;
+}
+
+TEST(ComboBoxes, SelectStringIsAPrefixSearchThatWraps) {
+    QComboBox combo;
+    combo.addItems(
+        {"Korea, Democratic People's Republic of", "Korea, Republic of", "Kuwait", "Netherlands"});
+    combo.setCurrentIndex(-1);
+    int notified = 0;
+    QObject::connect(&combo, &QComboBox::currentIndexChanged, [&] { ++notified; });
+    const struct {
+        int startAfter;
+        const char* prefix;
+        int expected;
+        int selected;
+    } cases[] = {
+        {-1, "Korea, Republic of", 1, 1},
+        {-1, "korea", 0, 0},
+        {0, "Korea", 1, 1},
+        {1, "Korea", 0, 0},  // wraps to the top
+        {-1, "", 0, 0},
+        {2, "net", 3, 3},
+        {-1, "Korea, Republic of ", -1, 3},  // no match: the selection stays
+        {7, "K", 0, 0},                      // a start outside the list searches it whole
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ComboSelectString(&combo, c.startAfter, QString::fromUtf8(c.prefix)), c.expected)
+            << c.prefix;
+        EXPECT_EQ(combo.currentIndex(), c.selected) << c.prefix;
+    }
+    EXPECT_EQ(notified, 0);
 }
 
 TEST(Clipboard, TextRoundTrips) {

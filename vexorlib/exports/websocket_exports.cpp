@@ -35,6 +35,16 @@ VEXORLIB_API void DisconnectWSS(void) {
     if (auto* s = Session()) s->SecureTeardown();
 }
 
+VEXORLIB_API uint8_t SetOnLinkTarget(const char* target, int adapterIndex) {
+    auto* s = Session();
+    if (s == nullptr) return 0;
+    if (target == nullptr) {
+        s->onLinkTarget().Clear();
+        return 0;
+    }
+    return s->onLinkTarget().Set(target, adapterIndex) ? 1 : 0;
+}
+
 VEXORLIB_API uint8_t IsConnectedWSS(void) {
     const auto* s = Session();
     return s && s->socketWSS().connected() ? 1 : 0;

@@ -150,6 +150,12 @@ VEXORLIB_API int ConnectWSS(const char* host, const char* path, int port, const 
                             const char* password);
 VEXORLIB_API void DisconnectWSS(void);
 VEXORLIB_API uint8_t IsConnectedWSS(void);
+/* WebSocket connects to exactly the IPv4 address target go on-link through the adapter with
+ * that interface index, gateways and other adapters aside (for a device that answered from
+ * outside the adapter's subnets). A new target replaces the last; NULL, a text that is no
+ * dotted IPv4 address or an index below 1 clears it (result 0). When the system refuses the
+ * binding, the connect goes on unbound. */
+VEXORLIB_API uint8_t SetOnLinkTarget(const char* target, int adapterIndex);
 
 /* Callbacks. */
 VEXORLIB_API void CallbackDeviceStatus(DeviceStatusCallback callback);

@@ -66,6 +66,8 @@ void CWndMain::OnCreate() {
     search_ = std::make_unique<CNetSearch>();
     ws_ = std::make_unique<CSocketWS>(this);
     wss_ = std::make_unique<CSocketWSS>(this);
+    ws_->UseOnLinkTarget(&onLinkTarget_);
+    wss_->UseOnLinkTarget(&onLinkTarget_);
     CreateSerialPort();
     transfer_.assign(kTransferInitial, 0);
     credentialCopy_.assign(kBlockCopySize, 0);

@@ -74,6 +74,9 @@ class CWndMain : public platform::MessageWindow {
     CNetSearch& search() { return *search_; }
     CSocketWSS& socketWSS() { return *wss_; }
     const CSocketWSS& socketWSS() const { return *wss_; }
+    // The address that WebSocket connects reach on-link through one adapter; kept across
+    // connections until replaced.
+    OnLinkTarget& onLinkTarget() { return onLinkTarget_; }
     // Start a WebSocket connection; the outcome arrives as device-status codes. While a connect
     // type is set they do nothing and return it.
     int ConnectWS(const std::string& host, const std::string& path, int port);
@@ -364,6 +367,7 @@ class CWndMain : public platform::MessageWindow {
     SendHook sendHook_;
     bool identifyEnabled_ = true;
     std::unique_ptr<CNetSearch> search_;
+    OnLinkTarget onLinkTarget_;
     std::unique_ptr<CSocketWS> ws_;
     std::unique_ptr<CSocketWSS> wss_;
 };

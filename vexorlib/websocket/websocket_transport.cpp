@@ -48,6 +48,10 @@ void WebSocketTransport::OpenTcp(const std::string& host, const std::string& pat
                            [this] { OnError(QAbstractSocket::ConnectionRefusedError); });
         return;
     }
+    if (const unsigned adapter = onLink_ ? onLink_->AdapterFor(host) : 0) {
+        // A refused binding leaves an ordinary connect, which may still get through.
+        if (!BindSocketOnLink(*socket_, adapter)) qCDebug(lcWebSocket) << "connecting unbound";
+    }
     // Unbuffered: writes go straight to the kernel when nothing waits ahead of them and reads
     // come straight from it, so a message costs one system call instead of a round of the event
     // loop (the socket still queues what the kernel does not take and writes it when it can).

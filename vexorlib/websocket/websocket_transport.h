@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/core/message_window.h"
+#include "vexorlib/websocket/on_link_target.h"
 #include "vexorlib/websocket/ws_link.h"
 
 namespace vexor {
@@ -39,6 +40,8 @@ class WebSocketTransport : public QObject {
     int SendFrame(std::span<const std::uint8_t> payload);
     // Sends the opening request for the stored host and path.
     bool SendOpeningRequest();
+    // The session's on-link target, consulted by every connect; it outlives the transport.
+    void UseOnLinkTarget(const OnLinkTarget* target) { onLink_ = target; }
 
   protected:
     void OpenTcp(const std::string& host, const std::string& path, int port);
@@ -70,6 +73,7 @@ class WebSocketTransport : public QObject {
     void Retire(QTcpSocket* socket);
 
     platform::MessageWindow* session_;
+    const OnLinkTarget* onLink_ = nullptr;
     std::size_t maxPayload_;
     int keepAliveIntervalMs_;
     QTcpSocket* socket_ = nullptr;
