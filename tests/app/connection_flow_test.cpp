@@ -26,13 +26,11 @@ using platform::Dialog;
 using platform::LRESULT;
 using platform::ScopedMessageBoxAnswers;
 using platform::ScopedModalScript;
+using test::AnswerLogin;
+using test::Fixture;
 
 constexpr int kLimitMs = 30000;
 constexpr char kMac[] = "00:11:22:aa:bb:cc";
-
-QString Fixture(const char* name) {
-    return QStringLiteral(MXBEACON_FIXTURE_DIR "/") + QString::fromLatin1(name);
-}
 
 // A VX-200 with Ethernet, WLAN and a package, its settings blocks served and kept.
 QStringList DeviceArgs(const QString& envsOut) {
@@ -56,17 +54,6 @@ _NETWORK Record(int port, bool lan) {
 }
 
 // Answers the login dialog with these texts, or cancels it when `id` is null.
-std::function<void(Dialog&)> AnswerLogin(const char* id, const char* password) {
-    return [id, password](Dialog& d) {
-        if (id == nullptr) {
-            d.ClickButton(platform::IDCANCEL);
-            return;
-        }
-        d.Item<QLineEdit>(CDlgLogin::kID)->setText(QString::fromUtf8(id));
-        d.Item<QLineEdit>(CDlgLogin::kPassword)->setText(QString::fromUtf8(password));
-        d.ClickButton(platform::IDOK);
-    };
-}
 
 class ConnectionFlow : public ::testing::Test {
   protected:

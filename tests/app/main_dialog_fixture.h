@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <QLineEdit>
+
 #include "app/cmxbeacon_dlg.h"
+#include "app/dlg_login.h"
 #include "app/page_messages.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/modal_script.h"
@@ -62,6 +65,23 @@ class RecordingWindow : public platform::Dialog {
         return Dialog::WindowProc(msg, wParam, lParam);
     }
 };
+
+inline QString Fixture(const char* name) {
+    return QStringLiteral(MXBEACON_FIXTURE_DIR "/") + QString::fromLatin1(name);
+}
+
+// Answers the login dialog with these texts, or cancels it when `id` is null.
+inline std::function<void(platform::Dialog&)> AnswerLogin(const char* id, const char* password) {
+    return [id, password](platform::Dialog& d) {
+        if (id == nullptr) {
+            d.ClickButton(platform::IDCANCEL);
+            return;
+        }
+        d.Item<QLineEdit>(CDlgLogin::kID)->setText(QString::fromUtf8(id));
+        d.Item<QLineEdit>(CDlgLogin::kPassword)->setText(QString::fromUtf8(password));
+        d.ClickButton(platform::IDOK);
+    };
+}
 
 inline QByteArray ReadFixture(const char* name) {
     QFile f(QStringLiteral(MXBEACON_FIXTURE_DIR "/") + QString::fromLatin1(name));

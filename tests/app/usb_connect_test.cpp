@@ -22,31 +22,17 @@ using platform::Dialog;
 using platform::LRESULT;
 using platform::ScopedMessageBoxAnswers;
 using platform::ScopedModalScript;
+using test::AnswerLogin;
+using test::Fixture;
 
 constexpr int kPort = 5;
 constexpr int kLimitMs = 30000;
-
-QString Fixture(const char* name) {
-    return QStringLiteral(MXBEACON_FIXTURE_DIR "/") + QString::fromLatin1(name);
-}
 
 QStringList Device(const char* product, const char* envs) {
     return {"--product",  product,
             "--settings", Fixture("identity_settings.txt"),
             "--area",     "3/2/1=" + Fixture(envs),
             "--area",     "3/2/6=" + Fixture("appenv_vx200.bin")};
-}
-
-std::function<void(Dialog&)> AnswerLogin(const char* id, const char* password) {
-    return [id, password](Dialog& d) {
-        if (id == nullptr) {
-            d.ClickButton(platform::IDCANCEL);
-            return;
-        }
-        d.Item<QLineEdit>(CDlgLogin::kID)->setText(QString::fromUtf8(id));
-        d.Item<QLineEdit>(CDlgLogin::kPassword)->setText(QString::fromUtf8(password));
-        d.ClickButton(platform::IDOK);
-    };
 }
 
 class UsbConnect : public ::testing::Test {
