@@ -1,7 +1,8 @@
 // Renders the program's main window or one of its dialogs into a PNG and checks that the font
 // each control uses has a glyph for every character it shows.
 //
-//   mxbeacon-screenshot [--language 1033|1042] [--dialog ID] [--wait-mode 1-4] OUTPUT.png
+//   mxbeacon-screenshot [--language 1033|1042] [--dialog ID [--variant NAME] | --sample proptree]
+//   [--wait-mode 1-4] OUTPUT.png
 //
 // The wait dialog (136) shows the mode given (2, a connect, by default) without running it.
 //
@@ -17,6 +18,7 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <optional>
 
 #include "app/app_settings.h"
 #include "app/cmxbeacon_dlg.h"
@@ -24,10 +26,12 @@
 #include "app/dlg_preferences.h"
 #include "app/dlg_wait.h"
 #include "app/mxbeacon_app.h"
+#include "app/screenshot_proptree.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/fake_clock.h"
 #include "platform/ui/modal_script.h"
 #include "platform/ui/resources.h"
+#include "settings/security/security_screenshots.h"
 
 namespace {
 
@@ -88,14 +92,20 @@ int main(int argc, char** argv) {
     int dialogId = mxbeacon::CmxBeaconDlg::kTemplate;
     int waitMode = mxbeacon::WAIT_CONNECT;
     QString output;
+    QString variant;  // a dialog's sample content, where it has more than one
+    QString sample;   // a control shown on its own with sample content: "proptree"
     const QStringList args = QApplication::arguments();
     for (qsizetype i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--language") && i + 1 < args.size()) {
             language = args[++i].toInt();
+        } else if (args[i] == QLatin1String("--sample") && i + 1 < args.size()) {
+            sample = args[++i];
         } else if (args[i] == QLatin1String("--dialog") && i + 1 < args.size()) {
             dialogId = args[++i].toInt();
         } else if (args[i] == QLatin1String("--wait-mode") && i + 1 < args.size()) {
             waitMode = args[++i].toInt();
+        } else if (args[i] == QLatin1String("--variant") && i + 1 < args.size()) {
+            variant = args[++i];
         } else if (output.isEmpty() && !args[i].startsWith(QLatin1String("--"))) {
             output = args[i];
         } else {
@@ -112,17 +122,20 @@ int main(int argc, char** argv) {
     if (!mxbeacon::PrepareProgram()) return 2;
     mxbeacon::g_appSettings.language = language;
     platform::Resources::Instance().SetLanguage(language);
+    if (sample == QLatin1String("proptree"))
+        return mxbeacon::RenderPropTreeSample(language, output);
     if (platform::Resources::Instance().FindDialog(dialogId) == nullptr) {
         std::fprintf(stderr, "no dialog template %d\n", dialogId);
         return 2;
     }
 
-    // Windows are shown as they open; none of their timers runs (a wait would search or connect).
-    platform::FakeClock clock;
+    // The wait dialog is shown as it opens: none of its timers runs (it would search or connect).
+    std::optional<platform::FakeClock> clock;
     std::unique_ptr<platform::Dialog> dialog;
     if (dialogId == mxbeacon::CmxBeaconDlg::kTemplate) {
         dialog = std::make_unique<mxbeacon::CmxBeaconDlg>();
     } else if (dialogId == mxbeacon::CDlgWait::kTemplate) {
+        clock.emplace();
         auto wait = std::make_unique<mxbeacon::CDlgWait>();
         wait->m_nMode = waitMode;
         wait->m_nSeconds = 15;
@@ -134,6 +147,8 @@ int main(int argc, char** argv) {
         dialog = std::move(login);
     } else if (dialogId == mxbeacon::CDlgPreferences::kTemplate) {
         dialog = std::make_unique<mxbeacon::CDlgPreferences>();
+    } else if (auto filled = mxbeacon::MakeSecurityScreenshot(dialogId, variant)) {
+        dialog = std::move(filled);
     } else {
         dialog = std::make_unique<platform::Dialog>(dialogId);
     }

@@ -52,6 +52,12 @@ QString OptionalIPv6Text(const std::uint8_t address[16]) {
     return std::memcmp(address, kZero, sizeof kZero) == 0 ? QString() : FormatIPv6Text(address);
 }
 
+// An address longer than its field shows from its start.
+void ShowText(QLineEdit* field, const QString& text) {
+    field->setText(text);
+    field->setCursorPosition(0);
+}
+
 void SetFlag(std::uint32_t& flags, std::uint32_t bit, bool on) {
     flags = on ? flags | bit : flags & ~bit;
 }
@@ -125,9 +131,9 @@ void CDlgNetwork::ShowIPv4FromRecord() {
 }
 
 void CDlgNetwork::FillIPv6StaticFromRecord() {
-    m_addrIPv6->setText(FormatIPv6Text(m_pSettings->ipv6Address));
-    m_addrGateway6->setText(OptionalIPv6Text(m_pSettings->ipv6Gateway));
-    m_addrDNS6->setText(OptionalIPv6Text(m_pSettings->ipv6Dns));
+    ShowText(m_addrIPv6, FormatIPv6Text(m_pSettings->ipv6Address));
+    ShowText(m_addrGateway6, OptionalIPv6Text(m_pSettings->ipv6Gateway));
+    ShowText(m_addrDNS6, OptionalIPv6Text(m_pSettings->ipv6Dns));
     m_editPrefix->setText(QString::number(m_pSettings->ipv6Prefix));
 }
 
@@ -214,7 +220,7 @@ void CDlgNetwork::RestoreIPv6Group() {
         m_addrDNS6->clear();
     } else {
         EnableDlgItem(kDns6, true);
-        m_addrDNS6->setText(FormatIPv6Text(m_pSettings->ipv6Dns));
+        ShowText(m_addrDNS6, FormatIPv6Text(m_pSettings->ipv6Dns));
     }
 }
 
@@ -307,7 +313,7 @@ void CDlgNetwork::OnBnClickedAutoDNS6() {
         EnableDlgItem(kDns6, false);
     } else {
         EnableDlgItem(kDns6, true);
-        m_addrDNS6->setText(FormatIPv6Text(m_pSettings->ipv6Dns));
+        ShowText(m_addrDNS6, FormatIPv6Text(m_pSettings->ipv6Dns));
     }
 }
 

@@ -330,10 +330,14 @@ bool MessageTarget::Dispatch(QEvent* event, const std::function<bool(QEvent*)>& 
     if (wanted_ != 0 && !TranslateWanted(event, Widget(), wanted_, t)) t = {};
     if (t.message == 0 && !Translate(event, Widget(), t)) return fallback(event);
     if (t.message == WM_MOUSEMOVE && (wanted_ & kWantSetCursor)) {
-        if (WindowProc(WM_SETCURSOR, reinterpret_cast<WPARAM>(Widget()),
-                       MakeLParam(1, static_cast<int>(WM_MOUSEMOVE))) == 0) {
-            Widget()->unsetCursor();
-        }
+        // The handler may read the move's position from CurrentEvent().
+        Pending pending{event, WM_SETCURSOR, &fallback, true};
+        Pending* outer = pending_;
+        pending_ = &pending;
+        const LRESULT set = WindowProc(WM_SETCURSOR, reinterpret_cast<WPARAM>(Widget()),
+                                       MakeLParam(1, static_cast<int>(WM_MOUSEMOVE)));
+        pending_ = outer;
+        if (set == 0) Widget()->unsetCursor();
     }
     // A disabled window gets no mouse or key input; Qt's handling drops it.
     const bool input = t.message == WM_KEYDOWN || t.message == WM_CONTEXTMENU ||

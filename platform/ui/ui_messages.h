@@ -120,7 +120,8 @@ inline constexpr int YFromLParam(LPARAM l) {
 inline constexpr UINT WM_KILLFOCUS = 0x0008;  // wParam: FocusReason; lParam: the new focus widget
 inline constexpr UINT WM_ENABLE = 0x000A;     // wParam: 1 enabled, 0 disabled
 inline constexpr UINT WM_SYSCOLORCHANGE = 0x0015;
-inline constexpr UINT WM_SETCURSOR = 0x0020;   // answer TRUE when the handler set the cursor
+inline constexpr UINT WM_SETCURSOR = 0x0020;   // answer TRUE when the handler set the cursor;
+                                               // CurrentEvent() is the mouse move
 inline constexpr UINT WM_GETDLGCODE = 0x0087;  // wParam: the key; answer DLGC_* claims
 inline constexpr UINT WM_VSCROLL = 0x0115;     // low word of wParam: SB_*; high word: position
 

@@ -155,6 +155,10 @@ void CPropTree::InvalidateTree() {
     if (list_ == nullptr) return;
     update();
     info_->update();
+    // Screen readers read the focused row from the pane.
+    const CPropTreeItem* focus = GetFocus();
+    info_->setAccessibleName(focus != nullptr ? focus->label : QString());
+    info_->setAccessibleDescription(focus != nullptr ? focus->description : QString());
 }
 
 void CPropTree::InvalidateList() {

@@ -1,5 +1,6 @@
 #include "settings/proptree/prop_tree_list.h"
 
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <algorithm>
 
@@ -141,7 +142,8 @@ void CPropTreeList::OnPaint() {
 }
 
 bool CPropTreeList::OnSetCursor() {
-    const QPoint at = mapFromGlobal(QCursor::pos());
+    const auto* move = dynamic_cast<const QMouseEvent*>(CurrentEvent());
+    const QPoint at = move != nullptr ? move->position().toPoint() : mapFromGlobal(QCursor::pos());
     switch (tree_->HitTestPoint(at)) {
         case HIT_DIVIDER:
             setCursor(Qt::SizeHorCursor);

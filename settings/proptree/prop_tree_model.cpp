@@ -44,14 +44,12 @@ CPropTreeItem* PropTreeModel::AddItem(CPropTreeItem* item, CPropTreeItem* parent
     if (parent->child == nullptr) {
         parent->child = item;
     } else {
-        CPropTreeItem* last =
-            lastAdded_ != nullptr && lastAdded_->parent == parent && lastAdded_->sibling == nullptr
-                ? lastAdded_
-                : parent->child;
+        const auto cached = lastChild_.find(parent);
+        CPropTreeItem* last = cached != lastChild_.end() ? cached->second : parent->child;
         while (last->sibling != nullptr) last = last->sibling;
         last->sibling = item;
     }
-    lastAdded_ = item;
+    lastChild_[parent] = item;
     item->id = nextId++;
     InvalidateLayout();
     NotifyParent(TREE_NOTIFY_INSERTED, item);
@@ -91,7 +89,11 @@ void PropTreeModel::RemoveItem(CPropTreeItem* item) {
         focus_ = nullptr;
         InvalidateTree();
     }
-    if (lastAdded_ == item) lastAdded_ = nullptr;
+    lastChild_.erase(item);
+    if (const auto cached = lastChild_.find(item->parent);
+        cached != lastChild_.end() && cached->second == item) {
+        lastChild_.erase(cached);
+    }
     delete item;
 }
 

@@ -14,6 +14,7 @@
 #include <QRect>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "settings/proptree/prop_tree_item.h"
@@ -170,8 +171,9 @@ class PropTreeModel {
     std::vector<int> tops_;  // row tops of shown_, ascending
     int contentHeight_ = 0;
     int layoutY_ = 0;
-    // The last added item: adding after it needs no walk along its siblings.
-    CPropTreeItem* lastAdded_ = nullptr;
+    // The last child of each parent that got children: adding after it needs no walk along the
+    // siblings. Removal keeps it true.
+    std::unordered_map<const CPropTreeItem*, CPropTreeItem*> lastChild_;
 };
 
 }  // namespace mxbeacon

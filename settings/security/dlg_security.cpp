@@ -125,49 +125,51 @@ LRESULT CDlgSecurity::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void LoadSecurityPage(CDlgSecurity* page, ENVSInfo* settings) {
-    using P = CDlgSecurity;
     page->m_pSettings = settings;
-    page->m_user = UserInfo{};
-    std::memset(page->m_szLoginPassword, 0, sizeof page->m_szLoginPassword);
-    GetLoginUser(&page->m_user);
-    CopyText(page->m_szHostName, GetHost());
-    CopyText(page->m_szClientID, GetClientID());
+    page->ReadDeviceState();
+    page->ShowDeviceState();
+}
 
-    const QByteArray user = Bytes(page->m_user.name, sizeof page->m_user.name);
-    page->m_comboUser->clear();
-    page->m_comboUser->addItem(QString::fromUtf8(user));
-    page->m_comboUser->setCurrentIndex(0);
-
-    const bool admin = user == "admin";
-    page->EnableDlgItem(P::kPassword, !admin);
-    page->EnableDlgItem(P::kRetype, !admin);
-    page->ShowDlgItem(P::kSavePsk, false);
-
-    GetLoginPassword(page->m_szLoginPassword);
-    page->m_szLoginPassword[sizeof page->m_szLoginPassword - 1] = '\0';
-    const QByteArray login = Bytes(page->m_szLoginPassword, sizeof page->m_szLoginPassword);
-    page->m_editPassword->setText(QString::fromUtf8(login));
-    page->m_editRetype->setText(QString::fromUtf8(login));
-    page->SetDlgItemText(P::kHint, login == user ? StringText(kStringDefaultPassword) : QString());
-
-    std::memset(page->m_szClientName, 0, sizeof page->m_szClientName);
-    for (std::vector<char>* text : {&page->m_hostText, &page->m_clientText, &page->m_rootText}) {
+void CDlgSecurity::ReadDeviceState() {
+    m_user = UserInfo{};
+    std::memset(m_szLoginPassword, 0, sizeof m_szLoginPassword);
+    GetLoginUser(&m_user);
+    GetLoginPassword(m_szLoginPassword);
+    m_szLoginPassword[sizeof m_szLoginPassword - 1] = '\0';
+    CopyText(m_szHostName, GetHost());
+    CopyText(m_szClientID, GetClientID());
+    std::memset(m_szClientName, 0, sizeof m_szClientName);
+    for (std::vector<char>* text : {&m_hostText, &m_clientText, &m_rootText}) {
         std::fill(text->begin(), text->end(), '\0');
     }
-    GetCertification(page->m_hostText.data(), page->m_clientText.data(), page->m_szClientName,
-                     page->m_rootText.data());
-    page->m_szClientName[sizeof page->m_szClientName - 1] = '\0';
-    page->m_comboType->setCurrentIndex(P::kHost);
+    GetCertification(m_hostText.data(), m_clientText.data(), m_szClientName, m_rootText.data());
+    m_szClientName[sizeof m_szClientName - 1] = '\0';
+}
 
-    page->EnableDlgItem(P::kReadCert, page->m_hostText[0] != '\0');
-    for (int id : {P::kWriteCert, P::kWriteSignedCert, P::kDeleteCert}) {
-        page->EnableDlgItem(id, false);
-    }
-    page->LoadAccessBoxes();
+void CDlgSecurity::ShowDeviceState() {
+    const QByteArray user = Bytes(m_user.name, sizeof m_user.name);
+    m_comboUser->clear();
+    m_comboUser->addItem(QString::fromUtf8(user));
+    m_comboUser->setCurrentIndex(0);
 
-    const QString clientName = Utf8ToString(sizeof page->m_szClientName, page->m_szClientName);
-    page->SetDlgItemText(P::kClientId, QStringLiteral("Client ID : ") + clientName);
-    page->ShowDlgItem(P::kCopy, !clientName.isEmpty());
+    const bool admin = user == "admin";
+    EnableDlgItem(kPassword, !admin);
+    EnableDlgItem(kRetype, !admin);
+    ShowDlgItem(kSavePsk, false);
+
+    const QByteArray login = Bytes(m_szLoginPassword, sizeof m_szLoginPassword);
+    m_editPassword->setText(QString::fromUtf8(login));
+    m_editRetype->setText(QString::fromUtf8(login));
+    SetDlgItemText(kHint, login == user ? StringText(kStringDefaultPassword) : QString());
+
+    m_comboType->setCurrentIndex(kHost);
+    EnableDlgItem(kReadCert, m_hostText[0] != '\0');
+    for (int id : {kWriteCert, kWriteSignedCert, kDeleteCert}) EnableDlgItem(id, false);
+    LoadAccessBoxes();
+
+    const QString clientName = Utf8ToString(sizeof m_szClientName, m_szClientName);
+    SetDlgItemText(kClientId, QStringLiteral("Client ID : ") + clientName);
+    ShowDlgItem(kCopy, !clientName.isEmpty());
 }
 
 void LoadAccessFlags(ENVSInfo* settings, CDlgSecurity* page) {
@@ -305,7 +307,10 @@ void CDlgSecurity::OnCopyClientID() {
 }
 
 LRESULT CDlgSecurity::SendToMainWindow(UINT msg, WPARAM wParam) {
-    return m_pMainWindow ? m_pMainWindow->SendMessage(msg, wParam, 0) : 0;
+    MessageTarget* target = m_pMainWindow;
+    // The page lives in the main window's settings tab: its top-level window is the main one.
+    if (target == nullptr && window() != this) target = MessageTarget::Owning(window());
+    return target ? target->SendMessage(msg, wParam, 0) : 0;
 }
 
 void CDlgSecurity::FinishCertificateCommand(bool stored, LRESULT kind) {

@@ -49,7 +49,8 @@ class CDlgSecurity : public platform::Dialog {
 
     bool PreTranslateMessage(const platform::Msg& msg) override;
 
-    // The receiver of WM_ENSURE_CONNECTION and WM_DISCONNECT: the main window.
+    // The receiver of WM_ENSURE_CONNECTION and WM_DISCONNECT; null: the page's top-level
+    // window, the main window whose tab holds it.
     platform::MessageTarget* m_pMainWindow = nullptr;
 
     friend void LoadSecurityPage(CDlgSecurity* page, ENVSInfo* settings);
@@ -68,6 +69,12 @@ class CDlgSecurity : public platform::Dialog {
     bool OnInitDialog() override;
     platform::LRESULT WindowProc(platform::UINT msg, platform::WPARAM wParam,
                                  platform::LPARAM lParam) override;
+
+  protected:
+    // What the device told at the connect: user, login password, certificates, names.
+    void ReadDeviceState();
+    // The controls from that state and the record.
+    void ShowDeviceState();
 
   private:
     int OnSaveSettings(platform::WPARAM exportOnly);
@@ -94,6 +101,7 @@ class CDlgSecurity : public platform::Dialog {
     QAbstractButton* m_checkNetwork = nullptr;
     QAbstractButton* m_checkRemote = nullptr;
 
+  protected:
     ENVSInfo* m_pSettings = nullptr;
     UserInfo m_user{};
     std::vector<char> m_hostText, m_clientText, m_rootText;  // CERT_TEXT_SIZE each

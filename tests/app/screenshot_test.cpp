@@ -90,4 +90,18 @@ TEST(Screenshot, MainWaitAndLoginInBothLanguages) {
     }
 }
 
+// The sample property tree: owner-drawn rows in both languages, every glyph present.
+TEST(Screenshot, SamplePropertyTreeInBothLanguages) {
+    QTemporaryDir dir;
+    for (const char* language : {"1033", "1042"}) {
+        SCOPED_TRACE(language);
+        const Shot shot = TakeScreenshot({"--sample", "proptree", "--language", language},
+                                         dir.filePath(QStringLiteral("tree.png")));
+        ASSERT_EQ(shot.exitCode, 0) << shot.report.toStdString();
+        EXPECT_GT(DistinctColours(shot.image), 8);
+        EXPECT_EQ(Count(shot.report, "missing"), 0);
+        EXPECT_EQ(Count(shot.report, "hangul") > 20, QByteArray(language) == "1042");
+    }
+}
+
 }  // namespace

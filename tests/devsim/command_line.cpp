@@ -105,6 +105,10 @@ std::variant<Options, std::string> ParseCommandLine(const std::vector<std::strin
             options.serial.faults.split_ready_line = true;
             continue;
         }
+        if (arg == "--refuse-secrets") {
+            options.refuseSecrets = true;
+            continue;
+        }
         if (arg == "--refuse-envs") {
             options.refuseEnvs = true;
             continue;
@@ -159,6 +163,13 @@ std::variant<Options, std::string> ParseCommandLine(const std::vector<std::strin
                 return bad() + " (expected ID=PASSWORD, each 1 to 32 bytes)";
             }
             options.device.login = *pair;
+        } else if (arg == "--login-word") {
+            auto v = ParseNumber<uint32_t>(value, 0, 0xFFFFFFFFu);
+            if (!v) return bad();
+            options.device.loginWord = *v;
+        } else if (arg == "--secrets-out") {
+            if (value.empty()) return bad();
+            options.secretsOut = value;
         } else if (arg == "--envs-out") {
             if (value.empty()) return bad();
             options.envsOut = value;
@@ -368,6 +379,12 @@ Areas:
                           served by the next read, any other is refused.
   --envs-out FILE         save each settings block kept (4/2/1) to FILE
   --refuse-envs           refuse every settings-block write (error flag, 0)
+  --login-word N          with --login: the user word of the logged-in user
+                          (top bit 0x80000000 locks the host's search options)
+  --secrets-out DIR       save each credential (creds.bin) and certificate
+                          block (certs.bin) kept and each pre-shared-key
+                          record (5/2/4) taken (psk.bin) in DIR
+  --refuse-secrets        refuse every credential and certificate write
 
 Faults (all off by default):
   --delay MS              hold every outgoing message MS milliseconds

@@ -40,6 +40,9 @@ struct DeviceSwitches {
     std::vector<std::pair<std::string, std::string>> settings;  // applied after the file
     // Set: identify answers "login required" on every new link until the host logs in.
     std::optional<std::pair<std::string, std::string>> login;
+    // The user word of the logged-in user (the only entry of the user table); its top bit
+    // locks the host's search options.
+    uint32_t loginWord = 0;
 };
 
 struct Options {
@@ -47,6 +50,10 @@ struct Options {
     DeviceSwitches device;
     std::string envsOut;      // where a kept settings-block write is saved
     bool refuseEnvs = false;  // every settings-block write is refused
+    // Where kept credential and certificate blocks and taken pre-shared-key records are saved
+    // (creds.bin, certs.bin, psk.bin); empty: not saved.
+    std::string secretsOut;
+    bool refuseSecrets = false;  // every credential and certificate write is refused
     std::vector<AreaFile> areas;
     Faults faults;
     SerialOptions serial;

@@ -116,10 +116,12 @@ TEST(DevsimCommandLine, TakesTheNetworkSides) {
 }
 
 TEST(DevsimCommandLine, TakesWhoTheDeviceIs) {
-    const Options o =
-        Parse({"--product", "MGX-7016", "--mac", "00:90:E8:0a:0B:0c", "--settings", "keys.txt",
-               "--setting", "init_ip6=1", "--setting", "init_net1=", "--login", "admin=pw=x",
-               "--envs-out", "/tmp/envs", "--refuse-envs", "--bind", "127.0.0.2"});
+    const Options o = Parse({"--product",  "MGX-7016",        "--mac",         "00:90:E8:0a:0B:0c",
+                             "--settings", "keys.txt",        "--setting",     "init_ip6=1",
+                             "--setting",  "init_net1=",      "--login",       "admin=pw=x",
+                             "--envs-out", "/tmp/envs",       "--refuse-envs", "--bind",
+                             "127.0.0.2",  "--login-word",    "0x80000001",    "--secrets-out",
+                             "/tmp/keep",  "--refuse-secrets"});
     EXPECT_EQ(o.device.product, "MGX-7016");
     EXPECT_EQ(o.device.mac, (std::array<uint8_t, 6>{0x00, 0x90, 0xE8, 0x0A, 0x0B, 0x0C}));
     EXPECT_EQ(o.device.settingsFile, "keys.txt");
@@ -128,6 +130,9 @@ TEST(DevsimCommandLine, TakesWhoTheDeviceIs) {
     EXPECT_EQ(o.device.login, (std::pair<std::string, std::string>{"admin", "pw=x"}));
     EXPECT_EQ(o.envsOut, "/tmp/envs");
     EXPECT_TRUE(o.refuseEnvs);
+    EXPECT_EQ(o.device.loginWord, 0x80000001u);
+    EXPECT_EQ(o.secretsOut, "/tmp/keep");
+    EXPECT_TRUE(o.refuseSecrets);
     EXPECT_EQ(o.network.bind_address, htonl(0x7F000002));
     for (const char* mac : {"00-90-e8-0a-0b-0c", "0090e80a0b0c"}) {
         EXPECT_EQ(Parse({"--mac", mac}).device.mac, o.device.mac) << mac;
@@ -135,7 +140,8 @@ TEST(DevsimCommandLine, TakesWhoTheDeviceIs) {
 
     const Options none = Parse({});
     EXPECT_TRUE(none.device.product.empty());
-    EXPECT_FALSE(none.device.mac || none.device.login || none.refuseEnvs);
+    EXPECT_FALSE(none.device.mac || none.device.login || none.refuseEnvs || none.refuseSecrets);
+    EXPECT_EQ(none.device.loginWord, 0u);
     EXPECT_EQ(none.network.bind_address, htonl(INADDR_LOOPBACK));
 }
 
@@ -182,6 +188,9 @@ TEST(DevsimCommandLine, RefusesBadArguments) {
         {"--login", "admin"},
         {"--login", "admin=" + std::string(33, 'p')},
         {"--envs-out", ""},
+        {"--secrets-out", ""},
+        {"--login-word", "-1"},
+        {"--login-word", "0x100000000"},
         {"--bind", "localhost"},
         {"--frobnicate", "1"},
         {"stray"},

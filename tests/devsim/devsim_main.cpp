@@ -165,6 +165,7 @@ bool SetUp(const devsim::Options& options, devsim::Device& device,
         identity.loginRequired = true;
         identity.loginId = who.login->first;
         identity.password = who.login->second;
+        identity.users = {{who.login->first, true, who.loginWord}};
     }
     devsim::InstallIdentityHandlers(device, identity);
     device.faults = options.faults;
@@ -184,7 +185,17 @@ bool SetUp(const devsim::Options& options, devsim::Device& device,
             device.SetArea(area.sub, area.sub2, std::move(bytes));
         }
     }
-    if (has_secrets) secrets.Install(device);
+    if (has_secrets) {
+        secrets.RefuseWrites(options.refuseSecrets);
+        secrets.Install(device);
+        if (!options.secretsOut.empty()) {
+            secrets.on_psk = [&options](const devsim::Bytes& record) {
+                if (!SaveImage(options.secretsOut + "/psk.bin", record)) {
+                    std::cerr << "vexor-devsim: cannot write psk.bin\n";
+                }
+            };
+        }
+    }
     envs.refuse_all = options.refuseEnvs;
     envs.Install(device);
     device.on_written = [&options](uint8_t sub, uint8_t sub2, const devsim::Bytes& bytes) {
@@ -194,6 +205,12 @@ bool SetUp(const devsim::Options& options, devsim::Device& device,
         if (sub == 1 && sub2 == 0) out = options.packageOut;
         if (sub == devsim::EnvsStore::kSub && sub2 == devsim::EnvsStore::kSub2) {
             out = options.envsOut;
+        }
+        if (sub == 2 && !options.secretsOut.empty()) {
+            if (sub2 == devsim::SecretStore::kCredentialArea)
+                out = options.secretsOut + "/creds.bin";
+            if (sub2 == devsim::SecretStore::kCertificateArea)
+                out = options.secretsOut + "/certs.bin";
         }
         if (!out.empty() && !SaveImage(out, bytes)) {
             std::cerr << "vexor-devsim: cannot write " << out << "\n";
@@ -211,8 +228,8 @@ int Serve(const devsim::Options& options) {
     // The server's own profile: it forgets the login of each link that ends.
     devsim::IdentityProfile& identity = server.identity();
     // A restart ends the link once the acknowledgement has left; the next one is served.
-    identity.restart = [&server] {
-        std::cerr << "vexor-devsim: rebooting\n";
+    identity.restart = [&server, &identity] {
+        std::cerr << "vexor-devsim: rebooting (mode " << identity.reboots.back() << ")\n";
         server.device().CloseAfterReply();
     };
     if (!SetUp(options, server.device(), identity, secrets, envs)) return 1;

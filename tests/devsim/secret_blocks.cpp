@@ -99,7 +99,7 @@ void SecretStore::Install(Device& device) {
             return previous ? previous(sub, sub2, bytes) : true;
         }
         const char* magic = sub2 == kCredentialArea ? "eVnC" : "eVnM";
-        if (CheckSecretBlock(bytes, magic) != BlockCheck::kOk) {
+        if (refuse_all_ || CheckSecretBlock(bytes, magic) != BlockCheck::kOk) {
             ++refused_writes_;
             return false;
         }
@@ -112,6 +112,7 @@ void SecretStore::Install(Device& device) {
         const auto record = shaped ? ParsePskRecord(cmd.params[1].value) : std::nullopt;
         if (record) {
             psk_ = record;
+            if (on_psk) on_psk(cmd.params[1].value);
         } else {
             ++refused_psk_;
         }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -71,6 +72,10 @@ class SecretStore {
     // key, or an empty key when it was cleared. Nothing before any record.
     std::optional<Bytes> AdminPskKey() const;
     int refused_writes() const { return refused_writes_; }
+    // A device that refuses every credential and certificate write (sound or not).
+    void RefuseWrites(bool refuse) { refuse_all_ = refuse; }
+    // Told of every pre-shared-key record taken (38 bytes as sent).
+    std::function<void(const Bytes& record)> on_psk;
     int refused_psk() const { return refused_psk_; }
 
   private:
@@ -80,6 +85,7 @@ class SecretStore {
     std::optional<PskRecord> psk_;
     int refused_writes_ = 0;
     int refused_psk_ = 0;
+    bool refuse_all_ = false;
 };
 
 }  // namespace devsim

@@ -437,6 +437,33 @@ TEST_F(TreeFixture, ScrollRangeOfAnEmptyTree) {
     EXPECT_EQ(QColor(shot.pixel(8, 100)), TreeColor(SysColor::BtnFace));
 }
 
+TEST_F(TreeFixture, ATextLimitBelowOneTakesNothing) {
+    number->textLimit = -3;
+    number->valueText.clear();
+    Click(Mid(2, 300));
+    QLineEdit* edit = LineControl(number);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->maxLength(), 0);
+    QTest::keyClicks(edit, "12");
+    EXPECT_EQ(edit->text(), "");
+}
+
+TEST_F(TreeFixture, TheResizeCursorShowsOverTheDividerOfLowerRows) {
+    QTest::mouseMove(List(), Mid(2, tree.GetDividerPos() + 2));
+    EXPECT_EQ(List()->cursor().shape(), Qt::SizeHorCursor);
+    QTest::mouseMove(List(), Mid(2, 100));
+    EXPECT_EQ(List()->cursor().shape(), Qt::ArrowCursor);
+    QTest::mouseMove(List(), Mid(0, tree.GetDividerPos()));  // a top-level row has no grab
+    EXPECT_EQ(List()->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(TreeFixture, IdsStartAgainAtOneAfterEmptying) {
+    EXPECT_EQ(free->id, 7);
+    tree.RemoveItem(nullptr);
+    tree.nextId = 1;
+    EXPECT_EQ(AddRow(tree, nullptr, "again")->id, 1);
+}
+
 TEST_F(TreeFixture, AnItemGoesWithItsOpenEditor) {
     Click(Mid(2, 300));
     QPointer<QLineEdit> edit = LineControl(number);
