@@ -27,6 +27,7 @@
 #include "app/dlg_wait.h"
 #include "app/mxbeacon_app.h"
 #include "app/screenshot_proptree.h"
+#include "app/screenshot_update.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/fake_clock.h"
 #include "platform/ui/modal_script.h"
@@ -149,6 +150,8 @@ int main(int argc, char** argv) {
         dialog = std::make_unique<mxbeacon::CDlgPreferences>();
     } else if (auto filled = mxbeacon::MakeSecurityScreenshot(dialogId, variant)) {
         dialog = std::move(filled);
+    } else if (auto update = mxbeacon::MakeUpdateScreenshotDialog(dialogId)) {
+        dialog = std::move(update);
     } else {
         dialog = std::make_unique<platform::Dialog>(dialogId);
     }
@@ -156,6 +159,7 @@ int main(int argc, char** argv) {
     int result = 0;
     platform::ScopedModalScript script;
     script.When(dialogId, [&](platform::Dialog& d) {
+        mxbeacon::ShowUpdateScreenshotState(d, variant);
         QApplication::processEvents();
         const QImage image = d.grab().toImage();
         const GlyphCount glyphs = CheckGlyphs(&d);

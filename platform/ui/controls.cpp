@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QIntValidator>
 #include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -16,6 +17,8 @@
 #include <QSignalBlocker>
 #include <QStyleOptionTabWidgetFrame>
 #include <QStylePainter>
+
+#include "platform/ui/resources.h"
 
 namespace platform {
 namespace {
@@ -226,6 +229,13 @@ QWidget* CreateControl(const ControlTemplate& c, QWidget* parent) {
         bar->setRange(0, 100);
         bar->setValue(0);
         w = bar;
+    } else if (c.cls == "icon") {  // the text names an image resource ("ICON", number)
+        auto* image = new QLabel(parent);
+        QPixmap pixmap;
+        pixmap.loadFromData(Resources::Instance().FindBinary("ICON", c.text.toInt()));
+        image->setPixmap(pixmap);
+        image->setAccessibleName(QStringLiteral("icon"));
+        w = image;
     } else if (c.cls == "ipaddress") {
         w = new IPAddressCtrl(parent);
     } else {

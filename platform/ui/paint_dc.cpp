@@ -167,6 +167,15 @@ void PaintDC::SetPen(const QColor& color, int width) {
     painter_->setPen(QPen(color, width));
 }
 
+void PaintDC::Rectangle(const QRect& rect) {
+    painter_->save();
+    painter_->setBrush(brush_);
+    // A stroked rectangle grows by the pen's width; keep the outline inside `rect`.
+    const int w = painter_->pen().width();
+    painter_->drawRect(rect.adjusted(w / 2, w / 2, -(w + 1) / 2, -(w + 1) / 2));
+    painter_->restore();
+}
+
 void PaintDC::DrawFrameControl(const QRect& rect, FrameControl kind, bool enabled) {
     QStyle* style = QApplication::style();
     QWidget* widget = dynamic_cast<QWidget*>(painter_->device());

@@ -64,6 +64,9 @@ class PaintDC {
     void MoveTo(int x, int y) { pen_ = QPoint(x, y); }
     void LineTo(int x, int y);
     void SetPen(const QColor& color, int width = 1);
+    void SetBrush(const QColor& color) { brush_ = color; }
+    // The outline in the pen over the inside in the brush, both within `rect`.
+    void Rectangle(const QRect& rect);
     void DrawFrameControl(const QRect& rect, FrameControl kind, bool enabled = true);
     void DrawImage(const QPoint& at, const QImage& image);
     void DrawImage(const QRect& target, const QImage& image);
@@ -99,6 +102,7 @@ class PaintDC {
     QPoint pen_;
     int bkMode_ = OPAQUE;
     std::vector<std::optional<QRegion>> clips_;  // nullopt: no clip was set
+    QColor brush_ = Qt::white;
 };
 
 }  // namespace platform

@@ -97,7 +97,7 @@ class Lexer {
 bool IsControlClass(const std::string& cls) {
     static const std::set<std::string> kClasses = {
         "button", "defbutton", "checkbox", "radio",    "groupbox", "static",
-        "edit",   "combo",     "tab",      "listview", "progress", "ipaddress"};
+        "edit",   "combo",     "tab",      "listview", "progress", "ipaddress", "icon"};
     return kClasses.count(cls) != 0;
 }
 

@@ -42,7 +42,7 @@ namespace platform {
 
 struct ControlTemplate {
     std::string cls;  // button, defbutton, checkbox, radio, groupbox, static, edit, combo, tab,
-                      // listview, progress, ipaddress
+                      // listview, progress, ipaddress, icon (its text names an "ICON" image)
     int id = -1;
     QString text;
     QRect rect;  // dialog units

@@ -210,6 +210,8 @@ std::variant<Options, std::string> ParseCommandLine(const std::vector<std::strin
             options.serial.link = value;
         } else if (arg == "--pkgware-info") {
             options.pkgwareInfo = value;
+        } else if (arg == "--dfu-version") {
+            options.dfuVersion = value;
         } else if (arg == "--package-out") {
             if (value.empty()) return bad();
             options.packageOut = value;
@@ -410,6 +412,7 @@ is printed as a further line on standard output.
   --bootloader            start in the bootloader
   --image-out FILE        write each image that passed its CRC to FILE
   --pkgware-info TEXT     the device's own package information text
+  --dfu-version TEXT      the DFU version the network device reports (2.1; "" for none)
   --package-out FILE      write each package written to area 4/1/0 to FILE
   --refuse-package-open   answer the package-area open (5/5/1) with -1
   --return-delay MS       the port is away this long on a restart (300)

@@ -57,8 +57,9 @@ struct Options {
     std::vector<AreaFile> areas;
     Faults faults;
     SerialOptions serial;
-    std::string pkgwareInfo;  // the device's own package information text
-    std::string packageOut;   // where a package written to area 4/1/0 is saved
+    std::string pkgwareInfo;                // the device's own package information text
+    std::optional<std::string> dfuVersion;  // the network device's DFU version
+    std::string packageOut;                 // where a package written to area 4/1/0 is saved
     // The package-area open (5/5/1) is refused, so no package write can start.
     bool refusePackageOpen = false;
     // Set: serve WebSocket on 127.0.0.1 instead of the pseudo-terminal.

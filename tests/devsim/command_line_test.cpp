@@ -134,13 +134,16 @@ TEST(DevsimCommandLine, TakesWhoTheDeviceIs) {
     EXPECT_EQ(o.secretsOut, "/tmp/keep");
     EXPECT_TRUE(o.refuseSecrets);
     EXPECT_EQ(o.network.bind_address, htonl(0x7F000002));
+    EXPECT_EQ(Parse({"--dfu-version", "1.0"}).dfuVersion, "1.0");
+    EXPECT_EQ(Parse({"--dfu-version", ""}).dfuVersion, "");
     for (const char* mac : {"00-90-e8-0a-0b-0c", "0090e80a0b0c"}) {
         EXPECT_EQ(Parse({"--mac", mac}).device.mac, o.device.mac) << mac;
     }
 
     const Options none = Parse({});
     EXPECT_TRUE(none.device.product.empty());
-    EXPECT_FALSE(none.device.mac || none.device.login || none.refuseEnvs || none.refuseSecrets);
+    EXPECT_FALSE(none.device.mac || none.device.login || none.refuseEnvs || none.refuseSecrets ||
+                 none.dfuVersion);
     EXPECT_EQ(none.device.loginWord, 0u);
     EXPECT_EQ(none.network.bind_address, htonl(INADDR_LOOPBACK));
 }

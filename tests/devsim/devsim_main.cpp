@@ -152,6 +152,7 @@ bool SetUp(const devsim::Options& options, devsim::Device& device,
            devsim::IdentityProfile& identity, devsim::SecretStore& secrets,
            devsim::EnvsStore& envs) {
     identity.pkgwareInfo = options.pkgwareInfo;
+    if (options.dfuVersion) identity.dfuVersion = *options.dfuVersion;
     identity.refusePackageOpen = options.refusePackageOpen;
     const devsim::DeviceSwitches& who = options.device;
     if (!who.product.empty()) identity.productName = who.product;

@@ -250,6 +250,7 @@ class Handlers : public std::enable_shared_from_this<Handlers> {
         if (text == "dfu update firm Wz4k" || text == "dfu update qkfs Wz4k" ||
             text == "dfu update firm qkfs Wz4k") {
             p_.dfuUpdates.push_back(text);
+            if (p_.restart) p_.restart();  // the device restarts into its new firmware
             return TextReply("updating", ValueType::kText);
         }
         return Reply::Int(-1, true);

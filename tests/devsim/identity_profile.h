@@ -89,8 +89,8 @@ struct IdentityProfile {
     bool switchStartsApplication = true;
     bool unloaded = false;
     std::vector<int32_t> reboots;
-    // Called once a reboot command is acknowledged (the harness restarts the link); unset: the
-    // device acknowledges and stays.
+    // Called once a reboot or a DFU update is acknowledged (the harness restarts the link);
+    // unset: the device acknowledges and stays.
     std::function<void()> restart;
 
     // WLAN scan.
