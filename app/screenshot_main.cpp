@@ -22,8 +22,10 @@
 
 #include "app/app_settings.h"
 #include "app/cmxbeacon_dlg.h"
+#include "app/dlg_console.h"
 #include "app/dlg_login.h"
 #include "app/dlg_preferences.h"
+#include "app/dlg_status.h"
 #include "app/dlg_wait.h"
 #include "app/mxbeacon_app.h"
 #include "app/screenshot_proptree.h"
@@ -33,6 +35,7 @@
 #include "platform/ui/modal_script.h"
 #include "platform/ui/resources.h"
 #include "settings/security/security_screenshots.h"
+#include "vexorlib.h"
 
 namespace {
 
@@ -80,6 +83,52 @@ GlyphCount CheckGlyphs(QWidget* root) {
     }
     return count;
 }
+
+// The console with what a capturing session shows: stamped output, a firmware log, quick
+// commands and the capture's size (a capture removes the count-down, which the status window
+// shows).
+class ConsolePreview : public mxbeacon::CDlgConsole {
+  protected:
+    bool OnInitDialog() override {
+        CDlgConsole::OnInitDialog();
+        setWindowTitle(QStringLiteral("Console - /home/user/VX200_aabbcc_20260314_092653.txt"));
+        const char* names[] = {"Status", "Net", "Reboot", "Version"};
+        for (int i = 0; i < kQuickCount; ++i) {
+            SetDlgItemText(kQuickFirst + i, i < 4 ? QString::fromLatin1(names[i]) : "N/A");
+            EnableDlgItem(kQuickFirst + i, i < 4);
+        }
+        EnableDlgItem(kCommand, true);
+        EnableDlgItem(kSend, true);
+        for (const char* line : {"status all\r\n", "uptime 1 day 01:01:01\r\n",
+                                 "eth0 up 100M full, wlan0 associated 사무실 AP\r\n", "> "}) {
+            OutputView().AppendLogText(QString::fromUtf8(line));
+        }
+        FirmwareView().AppendLogText(QStringLiteral("boot: firmware 2.1.7\r\n"));
+        SetDlgItemText(kCaptureSize, QStringLiteral("1234 Byte"));
+        ShowDlgItem(kCaptureSize, true);
+        return true;
+    }
+};
+
+// The status window with the nine lines of a device with WLAN and one status reply.
+class StatusPreview : public mxbeacon::CDlgStatus {
+  protected:
+    bool OnInitDialog() override {
+        CDlgStatus::OnInitDialog();
+        KillTimer(kTimerRefresh);
+        m_nConnectType = CONNECT_WSS;
+        RestartIdleTimeout();
+        SetDlgItemText(kStatusText,
+                       QStringLiteral("Product name : VX200\r\nPkgware : VX200 pkg 2.1.7\r\n"
+                                      "Filename : vx200_fw_2.1.bin\r\nUptime : 1days / 01:01:01\r\n"
+                                      "IPv4 : 192.168.0.20\r\nSubnet : 255.255.255.0\r\n"
+                                      "Gateway : 192.168.0.1\r\nDNS : 8.8.8.8\r\n"
+                                      "SSID : 사무실 AP"));
+        SetDlgItemText(kConsoleText,
+                       QStringLiteral("status all\r\nrun state 1, 2 users\r\nok\r\n"));
+        return true;
+    }
+};
 
 }  // namespace
 
@@ -148,6 +197,10 @@ int main(int argc, char** argv) {
         dialog = std::move(login);
     } else if (dialogId == mxbeacon::CDlgPreferences::kTemplate) {
         dialog = std::make_unique<mxbeacon::CDlgPreferences>();
+    } else if (dialogId == mxbeacon::CDlgConsole::kTemplate) {
+        dialog = std::make_unique<ConsolePreview>();
+    } else if (dialogId == mxbeacon::CDlgStatus::kTemplate) {
+        dialog = std::make_unique<StatusPreview>();
     } else if (auto filled = mxbeacon::MakeSecurityScreenshot(dialogId, variant)) {
         dialog = std::move(filled);
     } else if (auto update = mxbeacon::MakeUpdateScreenshotDialog(dialogId)) {

@@ -243,6 +243,11 @@ LRESULT Dialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
 }
 
+void Dialog::SetMinTrackSize(const QSize& client) {
+    const int top = menuBar_ != nullptr ? menuBar_->sizeHint().height() : 0;
+    setMinimumSize(client.width(), client.height() + top);
+}
+
 QWidget* Dialog::GetDlgItem(int id) const {
     const auto it = items_.find(id);
     return it == items_.end() ? nullptr : it->second;

@@ -36,6 +36,8 @@ class Dialog : public Window<QDialog> {
     // The area below the menu bar as it is now; the controls' coordinates are relative to it.
     QRect GetClientRect() const;
     QMenuBar* MenuBar() const { return menuBar_; }
+    // The smallest client area the user can size a resizable dialog to.
+    void SetMinTrackSize(const QSize& client);
 
     // The window's outer rectangle (frame included) on the screen.
     QRect GetWindowRect() const;

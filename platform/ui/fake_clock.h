@@ -1,7 +1,9 @@
 #pragma once
 // A clock for tests: while one exists, window timers do not run on their own but fire, in time
-// order, when the test advances the clock.
+// order, when the test advances the clock; the monotonic and local clocks of clock.h advance
+// with it.
 
+#include <QDateTime>
 #include <cstdint>
 #include <vector>
 
@@ -20,6 +22,11 @@ class FakeClock {
     void Advance(std::uint32_t ms);
     std::uint64_t Now() const { return now_; }
     std::size_t RunningTimers() const { return timers_.size(); }
+
+    // The local time at Now() == 0 (by default 2026-03-14 09:26:53).
+    void SetLocalStart(const QDateTime& start) { localStart_ = start; }
+    const QDateTime& LocalStart() const { return localStart_; }
+    static constexpr std::int64_t kMonotonicStartMs = 1'000'000'000;
 
     static FakeClock* Active();
 
@@ -40,6 +47,7 @@ class FakeClock {
     std::vector<Entry> timers_;
     std::uint64_t now_ = 0;
     std::uint64_t nextOrder_ = 0;
+    QDateTime localStart_{QDate(2026, 3, 14), QTime(9, 26, 53)};
     FakeClock* previous_;
 };
 

@@ -36,25 +36,70 @@ namespace {
 // The key press a window claimed last (see MessageTarget::ClaimsKey).
 const QEvent* claimedKey = nullptr;
 
-// Offers every key press to the windows from the receiver up to its top-level window.
+WPARAM ModifierState(Qt::KeyboardModifiers modifiers) {
+    WPARAM state = 0;
+    if (modifiers & Qt::ShiftModifier) state |= MK_SHIFT;
+    if (modifiers & Qt::ControlModifier) state |= MK_CONTROL;
+    return state;
+}
+
+// The message a pre-translation hook sees for an event, if any.
+bool PreTranslatable(QEvent* event, Msg& msg) {
+    switch (event->type()) {
+        case QEvent::KeyPress: {
+            auto* e = static_cast<QKeyEvent*>(event);
+            const unsigned vk = VirtualKeyFromQt(e->key());
+            if (vk == 0) return false;
+            msg.message = WM_KEYDOWN;
+            msg.wParam = vk;
+            msg.keyState = ModifierState(e->modifiers());
+            return true;
+        }
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonPress: {
+            auto* e = static_cast<QMouseEvent*>(event);
+            if (event->type() == QEvent::MouseMove) {
+                msg.message = WM_MOUSEMOVE;
+            } else if (e->button() == Qt::LeftButton) {
+                msg.message = WM_LBUTTONDOWN;
+            } else if (e->button() == Qt::RightButton) {
+                msg.message = WM_RBUTTONDOWN;
+            } else {
+                return false;
+            }
+            const QPoint p = e->position().toPoint();
+            msg.lParam = MakeLParam(p.x(), p.y());
+            msg.pt = e->globalPosition().toPoint();
+            msg.keyState = ModifierState(e->modifiers());
+            if (e->buttons() & Qt::LeftButton) msg.keyState |= MK_LBUTTON;
+            if (e->buttons() & Qt::RightButton) msg.keyState |= MK_RBUTTON;
+            msg.wParam = msg.keyState;
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+// Offers every key press, mouse move and button press to the windows from the receiver up to
+// its top-level window.
 class PreTranslateFilter final : public QObject {
   public:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
-        const unsigned vk = VirtualKeyFromQt(static_cast<QKeyEvent*>(event)->key());
-        if (vk == 0) return false;
+        if (!watched->isWidgetType()) return false;
         auto* target = static_cast<QWidget*>(watched);
-        // A key the receiver ignores travels on to its parent and passes this filter again;
+        Msg msg{target, 0, 0, 0, QPoint(), 0};
+        if (!PreTranslatable(event, msg)) return false;
+        // An event the receiver ignores travels on to its parent and passes this filter again;
         // its windows have seen it already.
         if (event == lastEvent_ && !lastReceiver_.isNull() &&
-            target == lastReceiver_->parentWidget() && vk == lastKey_) {
+            target == lastReceiver_->parentWidget() && msg.message == lastMessage_) {
             lastReceiver_ = target;
             return false;
         }
         lastEvent_ = event;
         lastReceiver_ = target;
-        lastKey_ = vk;
-        const Msg msg{target, WM_KEYDOWN, vk, 0};
+        lastMessage_ = msg.message;
         for (QWidget* w = target; w != nullptr; w = w->parentWidget()) {
             if (auto* window = dynamic_cast<MessageTarget*>(w)) {
                 if (window->PreTranslateMessage(msg)) return true;
@@ -62,9 +107,11 @@ class PreTranslateFilter final : public QObject {
             // A popup (a combo's open list) passes its keys on to the control that owns it.
             if (w->isWindow() && w->windowType() != Qt::Popup) break;
         }
+        if (msg.message != WM_KEYDOWN) return false;
         // The window the key is for may claim it from the dialogs above it.
         claimedKey = nullptr;
-        if (MessageTarget* owner = MessageTarget::Owning(target); owner && owner->ClaimsKey(vk)) {
+        if (MessageTarget* owner = MessageTarget::Owning(target);
+            owner && owner->ClaimsKey(static_cast<unsigned>(msg.wParam))) {
             claimedKey = event;
         }
         return false;
@@ -73,7 +120,7 @@ class PreTranslateFilter final : public QObject {
   private:
     const QEvent* lastEvent_ = nullptr;
     QPointer<QWidget> lastReceiver_;
-    unsigned lastKey_ = 0;
+    UINT lastMessage_ = 0;
 };
 
 void InstallPreTranslateFilter() {
@@ -258,6 +305,11 @@ bool MessageTarget::IsTimerRunning(std::uintptr_t id) const {
 
 bool MessageTarget::PreTranslateMessage(const Msg&) {
     return false;
+}
+
+void TrackMouseMoves(QWidget* root) {
+    root->setMouseTracking(true);
+    for (QWidget* child : root->findChildren<QWidget*>()) child->setMouseTracking(true);
 }
 
 MessageTarget* MessageTarget::Owning(QWidget* widget) {

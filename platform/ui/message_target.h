@@ -3,6 +3,7 @@
 // (queued), timers by the caller's own ids, default handling of the Qt event that a message came
 // from, and the pre-translation of key messages over a window's children.
 
+#include <QPoint>
 #include <QPointer>
 #include <QWidget>
 #include <cstdint>
@@ -22,6 +23,8 @@ struct Msg {
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
+    QPoint pt{};          // the cursor's screen position (mouse messages)
+    WPARAM keyState = 0;  // MK_CONTROL and MK_SHIFT held (key and mouse messages)
 };
 
 class MessageTarget {
@@ -46,8 +49,10 @@ class MessageTarget {
     void KillTimer(std::uintptr_t id);
     bool IsTimerRunning(std::uintptr_t id) const;
 
-    // Key messages pass every window from the focus widget up to the top-level one before they
-    // are delivered; returning true swallows the message.
+    // Key messages, mouse moves and left and right button presses pass every window from the
+    // receiving widget up to the top-level one before they are delivered; returning true
+    // swallows the message. Qt reports moves without a button held only to widgets that track
+    // the mouse (TrackMouseMoves).
     virtual bool PreTranslateMessage(const Msg& msg);
 
     // The nearest window of ours above a widget (the receiver of notifications), or null.
@@ -93,6 +98,9 @@ class MessageTarget {
     unsigned wanted_ = 0;
     int wheelRest_ = 0;  // angle delta not yet making a whole notch
 };
+
+// Lets `root` and every widget below it report cursor moves without a button held.
+void TrackMouseMoves(QWidget* root);
 
 // Widget classes of ours: a Qt widget whose events arrive as messages.
 template <class Base>

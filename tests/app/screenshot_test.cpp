@@ -62,6 +62,23 @@ TEST(Screenshot, PreferencesInBothLanguagesAndTheMainWindow) {
     EXPECT_GT(Count(korean.report, "hangul"), 20);
     EXPECT_NE(english.image, korean.image);
 
+    // The status (150) and console (151) windows with sample content, at least 640 x 480.
+    for (const char* id : {"150", "151"}) {
+        for (const char* language : {"1033", "1042"}) {
+            SCOPED_TRACE(std::string(id) + " " + language);
+            const Shot shot = TakeScreenshot({"--dialog", id, "--language", language},
+                                             dir.filePath(QStringLiteral("tool.png")));
+            ASSERT_EQ(shot.exitCode, 0) << shot.report.toStdString();
+            EXPECT_GE(shot.image.width(), 640);
+            EXPECT_GE(shot.image.height(), 480);
+            EXPECT_GT(DistinctColours(shot.image), 8);
+            EXPECT_EQ(Count(shot.report, "missing"), 0);
+            if (std::string(language) == "1042") {
+                EXPECT_GT(Count(shot.report, "hangul"), 4);
+            }
+        }
+    }
+
     // The program's main window, and a dialog that does not exist.
     const Shot main = TakeScreenshot({}, dir.filePath(QStringLiteral("main.png")));
     ASSERT_EQ(main.exitCode, 0) << main.report.toStdString();

@@ -109,6 +109,10 @@ std::variant<Options, std::string> ParseCommandLine(const std::vector<std::strin
             options.refuseSecrets = true;
             continue;
         }
+        if (arg == "--console-echo") {
+            options.device.consoleEcho = true;
+            continue;
+        }
         if (arg == "--refuse-envs") {
             options.refuseEnvs = true;
             continue;
@@ -320,6 +324,9 @@ Device:
                           identify answers "login required" on every new link
                           (a probe, a connection) until the host logs in as ID
                           with PASSWORD
+  --console-echo          the consoles (named by the settings vdb_console0_dev and
+                          vdb_console1_dev) echo each text written to them, every
+                          CR a line end, followed by the prompt "> "
   The reboot command (5/2/2) is acknowledged, then the device restarts: a
   network link is closed and the next connection is served; the terminal goes
   away and comes back (see --return-delay), its path printed again.

@@ -40,6 +40,9 @@ struct DeviceSwitches {
     std::vector<std::pair<std::string, std::string>> settings;  // applied after the file
     // Set: identify answers "login required" on every new link until the host logs in.
     std::optional<std::pair<std::string, std::string>> login;
+    // The consoles (named by the vdb_console0_dev and vdb_console1_dev settings) echo what is
+    // written to them, each CR a line end, followed by the prompt "> ".
+    bool consoleEcho = false;
     // The user word of the logged-in user (the only entry of the user table); its top bit
     // locks the host's search options.
     uint32_t loginWord = 0;

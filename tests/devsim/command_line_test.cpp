@@ -116,12 +116,12 @@ TEST(DevsimCommandLine, TakesTheNetworkSides) {
 }
 
 TEST(DevsimCommandLine, TakesWhoTheDeviceIs) {
-    const Options o = Parse({"--product",  "MGX-7016",        "--mac",         "00:90:E8:0a:0B:0c",
-                             "--settings", "keys.txt",        "--setting",     "init_ip6=1",
-                             "--setting",  "init_net1=",      "--login",       "admin=pw=x",
-                             "--envs-out", "/tmp/envs",       "--refuse-envs", "--bind",
-                             "127.0.0.2",  "--login-word",    "0x80000001",    "--secrets-out",
-                             "/tmp/keep",  "--refuse-secrets"});
+    const Options o = Parse({"--product",  "MGX-7016",         "--mac",         "00:90:E8:0a:0B:0c",
+                             "--settings", "keys.txt",         "--setting",     "init_ip6=1",
+                             "--setting",  "init_net1=",       "--login",       "admin=pw=x",
+                             "--envs-out", "/tmp/envs",        "--refuse-envs", "--bind",
+                             "127.0.0.2",  "--login-word",     "0x80000001",    "--secrets-out",
+                             "/tmp/keep",  "--refuse-secrets", "--console-echo"});
     EXPECT_EQ(o.device.product, "MGX-7016");
     EXPECT_EQ(o.device.mac, (std::array<uint8_t, 6>{0x00, 0x90, 0xE8, 0x0A, 0x0B, 0x0C}));
     EXPECT_EQ(o.device.settingsFile, "keys.txt");
@@ -133,6 +133,7 @@ TEST(DevsimCommandLine, TakesWhoTheDeviceIs) {
     EXPECT_EQ(o.device.loginWord, 0x80000001u);
     EXPECT_EQ(o.secretsOut, "/tmp/keep");
     EXPECT_TRUE(o.refuseSecrets);
+    EXPECT_TRUE(o.device.consoleEcho);
     EXPECT_EQ(o.network.bind_address, htonl(0x7F000002));
     EXPECT_EQ(Parse({"--dfu-version", "1.0"}).dfuVersion, "1.0");
     EXPECT_EQ(Parse({"--dfu-version", ""}).dfuVersion, "");

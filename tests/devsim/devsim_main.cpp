@@ -162,6 +162,14 @@ bool SetUp(const devsim::Options& options, devsim::Device& device,
         return false;
     }
     for (const auto& [key, value] : who.settings) identity.settings[key] = value;
+    // The consoles answer under the names the settings give them.
+    for (int i = 0; i < 2; ++i) {
+        devsim::SimulatedConsole& console = identity.console[i];
+        const auto name = identity.settings.find("vdb_console" + std::to_string(i) + "_dev");
+        if (console.device.empty() && name != identity.settings.end())
+            console.device = name->second;
+        if (who.consoleEcho) console.answer = devsim::SimulatedConsole::Answer::kEcho;
+    }
     if (who.login) {
         identity.loginRequired = true;
         identity.loginId = who.login->first;

@@ -318,9 +318,32 @@ class Handlers : public std::enable_shared_from_this<Handlers> {
             if (c.params.size() < 2 || c.params[1].type != ValueType::kBinary)
                 return Reply::Int(-1, true);
             con.written.emplace_back(c.params[1].value.begin(), c.params[1].value.end());
+            Answer(con, con.written.back());
             return Reply::Int(0);
         }
         return Reply::Int(-1, true);
+    }
+
+    static void Answer(SimulatedConsole& con, const std::string& written) {
+        switch (con.answer) {
+            case SimulatedConsole::Answer::kSilent:
+                break;
+            case SimulatedConsole::Answer::kEcho:
+                for (char ch : written) {
+                    con.waiting += ch;
+                    if (ch == '\r') con.waiting += '\n';
+                }
+                con.waiting += con.prompt;
+                break;
+            case SimulatedConsole::Answer::kSized: {
+                std::string reply;
+                for (int line = 0; reply.size() < con.replySize; ++line) {
+                    reply += "line " + std::to_string(line) + "\r\n";
+                }
+                con.waiting += reply.substr(0, con.replySize);
+                break;
+            }
+        }
     }
 
     std::optional<Reply> Scan(const std::string& what) {

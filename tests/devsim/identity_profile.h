@@ -29,6 +29,11 @@ struct SimulatedConsole {
     int state = 0;         // "<dev> ioctl set state N"
     std::string waiting;   // what the console has to hand over
     std::vector<std::string> written;
+    // What a written text makes the console say: nothing, the text back (each CR a line end)
+    // followed by `prompt`, or `replySize` bytes of numbered lines.
+    enum class Answer { kSilent, kEcho, kSized } answer = Answer::kSilent;
+    std::string prompt = "> ";
+    size_t replySize = 0;
 };
 
 struct AccessPoint {

@@ -1,0 +1,17 @@
+#pragma once
+// The General page's address rows: IPv4 (0x94) and MAC (0x96) settings as one text edit each.
+// A field outside a byte, or a MAC field that is no hexadecimal number, marks the row invalid and
+// writes nothing; missing fields read 0 and fields beyond the address are ignored.
+
+#include "settings/general/numeric_rows.h"
+
+namespace mxbeacon {
+
+CPropTreeItem* AddAPPIPv4Item(GeneralRowsTarget& page, const APPItemInfo& item,
+                              CPropTreeItem* parent);
+CPropTreeItem* AddAPPMACItem(GeneralRowsTarget& page, const APPItemInfo& item,
+                             CPropTreeItem* parent);
+void WriteAPPIPv4(GeneralRowsTarget& page, CPropTreeItem* row);
+void WriteAPPMAC(GeneralRowsTarget& page, CPropTreeItem* row);
+
+}  // namespace mxbeacon
