@@ -116,7 +116,7 @@ bool CmxBeaconDlg::OnInitDialog() {
     SendMessage(WM_CLEAR_DEVICE);
     g_appVersionText = QStringLiteral("2.2.0");
 
-    SetMinTrackSize(QSize(kMinWidth, kMinHeight));
+    SetMinOuterSize(QSize(kMinWidth, kMinHeight));
     const QRect screen = QGuiApplication::primaryScreen()->virtualGeometry();
     // Compared unsigned, as a negative size is a huge one: it keeps the template's size.
     if (static_cast<std::uint32_t>(g_appSettings.width) <

@@ -169,7 +169,7 @@ void Dialog::MoveWindow(const QRect& outer) {
     move(outer.topLeft());
 }
 
-void Dialog::SetMinTrackSize(const QSize& outer) {
+void Dialog::SetMinOuterSize(const QSize& outer) {
     minTrack_ = outer;
     if (template_.Has("thickframe")) {
         if (isWindow()) create();

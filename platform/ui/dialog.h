@@ -44,9 +44,9 @@ class Dialog : public Window<QDialog> {
     // Moves and sizes the window by its outer rectangle; a window without a sizing border keeps
     // its fixed size, now the one given. Never below the minimum tracking size.
     void MoveWindow(const QRect& outer);
-    // The smallest outer size to which the user or code may size the window.
-    void SetMinTrackSize(const QSize& outer);
-    QSize MinTrackSize() const { return minTrack_; }
+    // The smallest outer size (frame included) to which the user or code may size the window.
+    void SetMinOuterSize(const QSize& outer);
+    QSize MinOuterSize() const { return minTrack_; }
     // The caption's and task bar's icon from the program's "ICON" resource; false when missing.
     bool SetIconResource(int iconId);
 

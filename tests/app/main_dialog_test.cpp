@@ -61,7 +61,7 @@ TEST(MainDialog, RightHalfKeepsItsWidthAndTheSearchSideTakesTheRest) {
             EXPECT_TRUE(main.m_tabSearch->rect().contains(main.m_dlgLocal.geometry()));
         }
         EXPECT_FALSE(main.m_pSplitter->isEnabled());
-        EXPECT_EQ(main.MinTrackSize(), QSize(780, 500));
+        EXPECT_EQ(main.MinOuterSize(), QSize(780, 500));
         EXPECT_FALSE(main.windowIcon().isNull());
     });
 }
