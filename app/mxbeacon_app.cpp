@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "app/app_settings.h"
+#include "app/cmxbeacon_dlg.h"
 #include "app/language.h"
-#include "app/main_window_shell.h"
 #include "app/os_version.h"
 #include "platform/ui/resources.h"
 #include "res/program_resources.h"
@@ -34,7 +34,7 @@ bool CmxBeaconApp::InitInstance() {
         return false;
     }
     std::unique_ptr<platform::Dialog> main =
-        factory_ ? factory_() : std::make_unique<MainWindowShell>();
+        factory_ ? factory_() : std::make_unique<CmxBeaconDlg>();
     if (main->DoModal() < 0 && main->Template().id == 0) exitCode_ = 1;  // template missing
     return false;
 }

@@ -2,7 +2,9 @@
 // each control uses has a glyph for every character it shows.
 //
 //   mxbeacon-screenshot [--language 1033|1042] [--dialog ID [--variant NAME] | --sample proptree]
-//   OUTPUT.png
+//   [--wait-mode 1-4] OUTPUT.png
+//
+// The wait dialog (136) shows the mode given (2, a connect, by default) without running it.
 //
 // Exit codes: 0 written, 2 bad arguments, 3 missing glyphs or nothing drawn, 4 not written.
 
@@ -16,16 +18,20 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <optional>
 
 #include "app/app_settings.h"
+#include "app/cmxbeacon_dlg.h"
 #include "app/dlg_console.h"
+#include "app/dlg_login.h"
 #include "app/dlg_preferences.h"
 #include "app/dlg_status.h"
-#include "app/main_window_shell.h"
+#include "app/dlg_wait.h"
 #include "app/mxbeacon_app.h"
 #include "app/screenshot_proptree.h"
 #include "app/screenshot_update.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/fake_clock.h"
 #include "platform/ui/modal_script.h"
 #include "platform/ui/resources.h"
 #include "settings/security/security_screenshots.h"
@@ -133,7 +139,8 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
 
     int language = platform::kLangEnglish;
-    int dialogId = mxbeacon::MainWindowShell::kTemplate;
+    int dialogId = mxbeacon::CmxBeaconDlg::kTemplate;
+    int waitMode = mxbeacon::WAIT_CONNECT;
     QString output;
     QString variant;  // a dialog's sample content, where it has more than one
     QString sample;   // a control shown on its own with sample content: "proptree"
@@ -145,6 +152,8 @@ int main(int argc, char** argv) {
             sample = args[++i];
         } else if (args[i] == QLatin1String("--dialog") && i + 1 < args.size()) {
             dialogId = args[++i].toInt();
+        } else if (args[i] == QLatin1String("--wait-mode") && i + 1 < args.size()) {
+            waitMode = args[++i].toInt();
         } else if (args[i] == QLatin1String("--variant") && i + 1 < args.size()) {
             variant = args[++i];
         } else if (output.isEmpty() && !args[i].startsWith(QLatin1String("--"))) {
@@ -156,7 +165,8 @@ int main(int argc, char** argv) {
     }
     if (output.isEmpty()) {
         std::fprintf(stderr,
-                     "usage: mxbeacon-screenshot [--language N] [--dialog ID] OUTPUT.png\n");
+                     "usage: mxbeacon-screenshot [--language N] [--dialog ID] [--wait-mode N] "
+                     "OUTPUT.png\n");
         return 2;
     }
     if (!mxbeacon::PrepareProgram()) return 2;
@@ -169,9 +179,22 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // The wait dialog is shown as it opens: none of its timers runs (it would search or connect).
+    std::optional<platform::FakeClock> clock;
     std::unique_ptr<platform::Dialog> dialog;
-    if (dialogId == mxbeacon::MainWindowShell::kTemplate) {
-        dialog = std::make_unique<mxbeacon::MainWindowShell>();
+    if (dialogId == mxbeacon::CmxBeaconDlg::kTemplate) {
+        dialog = std::make_unique<mxbeacon::CmxBeaconDlg>();
+    } else if (dialogId == mxbeacon::CDlgWait::kTemplate) {
+        clock.emplace();
+        auto wait = std::make_unique<mxbeacon::CDlgWait>();
+        wait->m_nMode = waitMode;
+        wait->m_nSeconds = 15;
+        wait->m_nTick = 4;
+        dialog = std::move(wait);
+    } else if (dialogId == mxbeacon::CDlgLogin::kTemplate) {
+        auto login = std::make_unique<mxbeacon::CDlgLogin>();
+        login->m_strID = QStringLiteral("admin");
+        dialog = std::move(login);
     } else if (dialogId == mxbeacon::CDlgPreferences::kTemplate) {
         dialog = std::make_unique<mxbeacon::CDlgPreferences>();
     } else if (dialogId == mxbeacon::CDlgConsole::kTemplate) {

@@ -28,6 +28,9 @@ SerialOpenResult ResultOf(int error) {
         case EBUSY:
         case EWOULDBLOCK:
             return SerialOpenResult::kInUse;
+        case EACCES:
+        case EPERM:
+            return SerialOpenResult::kNoPermission;
         default:
             return SerialOpenResult::kFailed;
     }

@@ -18,7 +18,8 @@ enum class SerialOpenResult {
     kOk = 0,        // (check) present and free; (open) opened
     kNotFound = 1,  // no such port
     kInUse = 2,     // another holder has it
-    kFailed = -1,   // anything else, permissions included (the reason goes to the debug log)
+    kNoPermission = 3,  // the user may not open it (not in the port's group)
+    kFailed = -1,   // anything else (the reason goes to the debug log)
 };
 
 // Opens the port exclusively and closes it again at once.

@@ -3,9 +3,11 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QResizeEvent>
@@ -109,7 +111,8 @@ bool Dialog::Build() {
     }
 
     const QSize total(clientSize_.width(), clientSize_.height() + top);
-    if (template_.Has("thickframe")) {
+    // Pages are sized by their owners; only top-level windows without a sizing border are fixed.
+    if (template_.Has("thickframe") || template_.Has("child")) {
         resize(total);
     } else {
         setFixedSize(total);
@@ -160,6 +163,39 @@ void Dialog::EndDialog(int result) {
         endResult_ = result;
         hide();
     }
+}
+
+QRect Dialog::GetWindowRect() const {
+    return frameGeometry();
+}
+
+void Dialog::MoveWindow(const QRect& outer) {
+    if (isWindow()) create();  // the frame is known once the platform window exists
+    const QSize frame = frameGeometry().size() - size();
+    QSize inner = outer.size().expandedTo(minTrack_) - frame;
+    inner = inner.expandedTo(QSize(1, 1));
+    if (!template_.Has("thickframe") && built_) {
+        setFixedSize(inner);
+    } else {
+        resize(inner);
+    }
+    move(outer.topLeft());
+}
+
+void Dialog::SetMinOuterSize(const QSize& outer) {
+    minTrack_ = outer;
+    if (template_.Has("thickframe")) {
+        if (isWindow()) create();
+        const QSize frame = frameGeometry().size() - size();
+        setMinimumSize((outer - frame).expandedTo(QSize(0, 0)));
+    }
+}
+
+bool Dialog::SetIconResource(int iconId) {
+    QPixmap pixmap;
+    if (!pixmap.loadFromData(Resources::Instance().FindBinary("ICON", iconId), "PNG")) return false;
+    setWindowIcon(QIcon(pixmap));
+    return true;
 }
 
 QRect Dialog::GetClientRect() const {

@@ -39,6 +39,17 @@ class Dialog : public Window<QDialog> {
     // The smallest client area the user can size a resizable dialog to.
     void SetMinTrackSize(const QSize& client);
 
+    // The window's outer rectangle (frame included) on the screen.
+    QRect GetWindowRect() const;
+    // Moves and sizes the window by its outer rectangle; a window without a sizing border keeps
+    // its fixed size, now the one given. Never below the minimum tracking size.
+    void MoveWindow(const QRect& outer);
+    // The smallest outer size (frame included) to which the user or code may size the window.
+    void SetMinOuterSize(const QSize& outer);
+    QSize MinOuterSize() const { return minTrack_; }
+    // The caption's and task bar's icon from the program's "ICON" resource; false when missing.
+    bool SetIconResource(int iconId);
+
     QWidget* GetDlgItem(int id) const;
     template <class T>
     T* Item(int id) const {
@@ -91,6 +102,7 @@ class Dialog : public Window<QDialog> {
     bool endRequested_ = false;
     int endResult_ = 0;
     unsigned modalRun_ = 0;
+    QSize minTrack_;
     QMenuBar* menuBar_ = nullptr;
     QWidget* client_ = nullptr;  // holds the controls below a menu bar
     std::map<int, QWidget*> items_;

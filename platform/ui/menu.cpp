@@ -38,6 +38,10 @@ QMenuBar* BuildMenuBar(const MenuTemplate& menu, QWidget* parent, MessageTarget*
         if (item.popup || !item.children.empty()) {
             QMenu* sub = bar->addMenu(item.text);
             AddItems(sub, item.children, target);
+            if (target != nullptr) {
+                QObject::connect(sub, &QMenu::aboutToShow, sub,
+                                 [target] { target->SendMessage(WM_INITMENU, 0, 0); });
+            }
         } else if (!item.separator) {
             QAction* action = bar->addAction(item.text);
             action->setData(item.id);

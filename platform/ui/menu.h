@@ -12,7 +12,8 @@ namespace platform {
 
 class MessageTarget;
 
-// Choosing an item sends WM_COMMAND(id) to `target`.
+// Choosing an item sends WM_COMMAND(id) to `target`; each of its menus sends WM_INITMENU to
+// `target` before it opens.
 QMenuBar* BuildMenuBar(const MenuTemplate& menu, QWidget* parent, MessageTarget* target);
 // The popup at `index` of a menu template, for a context menu; null when there is none.
 std::unique_ptr<QMenu> BuildPopupMenu(const MenuTemplate& menu, int index);

@@ -15,6 +15,8 @@ inline constexpr UINT WM_NOTIFY = 0x004E;
 inline constexpr UINT WM_CONTEXTMENU = 0x007B;
 inline constexpr UINT WM_KEYUP = 0x0101;
 inline constexpr UINT WM_RBUTTONDBLCLK = 0x0206;
+// Sent to the menu bar's window before one of its menus opens; the window sets its items' states.
+inline constexpr UINT WM_INITMENU = 0x0116;
 
 // Command notification codes (high word of a WM_COMMAND wParam).
 inline constexpr UINT BN_CLICKED = 0;

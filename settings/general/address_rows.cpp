@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 
+#include "settings/ipv6_text.h"
 #include "settings/proptree/prop_tree_item_edit.h"
 #include "settings/setting_text.h"
 
@@ -79,6 +80,15 @@ CPropTreeItem* AddAPPIPv4Item(GeneralRowsTarget& page, const APPItemInfo& item,
                           QString::asprintf("%d.%d.%d.%d", b[0], b[1], b[2], b[3]));
 }
 
+CPropTreeItem* AddAPPIPv6Item(GeneralRowsTarget& page, const APPItemInfo& item,
+                              CPropTreeItem* parent) {
+    std::uint8_t b[16] = {};
+    GetAPPIPv6(page.envs, item.type, item.instance, b);
+    CPropTreeItemEdit* edit = AddAddressEdit(page, item, parent, FormatIPv6Text(b));
+    edit->textLimit = 39;
+    return edit;
+}
+
 CPropTreeItem* AddAPPMACItem(GeneralRowsTarget& page, const APPItemInfo& item,
                              CPropTreeItem* parent) {
     std::uint8_t b[6] = {};
@@ -97,6 +107,15 @@ void WriteAPPIPv4(GeneralRowsTarget& page, CPropTreeItem* row) {
     std::uint32_t value;
     std::memcpy(&value, bytes->data(), 4);
     SetAPPIPv4(page.envs, row->type, row->instance, &value);
+}
+
+void WriteAPPIPv6(GeneralRowsTarget& page, CPropTreeItem* row) {
+    auto* edit = dynamic_cast<CPropTreeItemEdit*>(row);
+    if (edit == nullptr) return;
+    std::uint8_t bytes[16] = {};
+    const bool parsed = ParseIPv6Text(edit->valueText, bytes);
+    row->invalid = parsed ? 0 : 1;
+    if (parsed) SetAPPIPv6(page.envs, row->type, row->instance, bytes);
 }
 
 void WriteAPPMAC(GeneralRowsTarget& page, CPropTreeItem* row) {

@@ -87,6 +87,26 @@ TEST(Screenshot, PreferencesInBothLanguagesAndTheMainWindow) {
               2);
 }
 
+// The main window without a device, the wait dialog searching and connecting (a spinner frame)
+// and the login dialog, in both languages.
+TEST(Screenshot, MainWaitAndLoginInBothLanguages) {
+    QTemporaryDir dir;
+    const QStringList shots[] = {
+        {}, {"--dialog", "136"}, {"--dialog", "136", "--wait-mode", "1"}, {"--dialog", "138"}};
+    int n = 0;
+    for (const QStringList& args : shots) {
+        for (const char* language : {"1033", "1042"}) {
+            const Shot shot = TakeScreenshot(args + QStringList{"--language", language},
+                                             dir.filePath(QString::number(n++) + ".png"));
+            SCOPED_TRACE(args.join(' ').toStdString() + " " + language);
+            ASSERT_EQ(shot.exitCode, 0) << shot.report.toStdString();
+            EXPECT_GT(DistinctColours(shot.image), 4);
+            EXPECT_EQ(Count(shot.report, "missing"), 0);
+            EXPECT_EQ(Count(shot.report, "hangul") > 0, QByteArray(language) == "1042");
+        }
+    }
+}
+
 // The sample property tree: owner-drawn rows in both languages, every glyph present.
 TEST(Screenshot, SamplePropertyTreeInBothLanguages) {
     QTemporaryDir dir;

@@ -3,9 +3,9 @@
 #include <QComboBox>
 #include <QMenuBar>
 
+#include "app/cmxbeacon_dlg.h"
 #include "app/dlg_preferences.h"
 #include "app/language.h"
-#include "app/main_window_shell.h"
 #include "app/mxbeacon_app.h"
 #include "app/os_version.h"
 #include "app/profile_file.h"
@@ -90,7 +90,7 @@ void RunProgram(const std::function<void(Dialog&)>& onMain) {
 }
 
 void RunProgram(ScopedModalScript& script, const std::function<void(Dialog&)>& onMain) {
-    script.When(MainWindowShell::kTemplate, onMain);
+    script.When(CmxBeaconDlg::kTemplate, onMain);
     CmxBeaconApp app;
     EXPECT_EQ(app.Run(), 0);
     EXPECT_EQ(script.Pending(), 0u);
@@ -113,7 +113,7 @@ TEST(StartUp, ALanguageWithoutResourcesRunsInEnglishAndEnglishIsWrittenBack) {
 
 TEST(StartUp, KoreanFromTheFileGivesKoreanWindowsAndMenus) {
     test::ConfigHome home;
-    home.WriteIni("[Preference]\nLanguage=1042\nWidth=900\n");
+    home.WriteIni("[Preference]\nLanguage=1042\nWidth=790\nHeight=540\n");
     RunProgram([](Dialog& main) {
         EXPECT_EQ(platform::Resources::Instance().Language(), 1042);
         EXPECT_EQ(main.MenuBar()->actions().at(0)->text(), QStringLiteral("고급(&A)"));
@@ -124,10 +124,12 @@ TEST(StartUp, KoreanFromTheFileGivesKoreanWindowsAndMenus) {
     EXPECT_EQ(ini.Get(QStringLiteral("Preference"), QStringLiteral("Language")),
               QStringLiteral("1042"));
     EXPECT_EQ(ini.Get(QStringLiteral("Preference"), QStringLiteral("Width")),
-              QStringLiteral("900"));
+              QStringLiteral("790"));
+    EXPECT_EQ(ini.Get(QStringLiteral("Preference"), QStringLiteral("Height")),
+              QStringLiteral("540"));
 }
 
-TEST(StartUp, MainWindowOpensPreferencesAndGraysWhatDoesNotExistYet) {
+TEST(StartUp, MainWindowOpensPreferencesAndGraysTheDeviceCommandsWithoutADevice) {
     test::ConfigHome home;
     ScopedModalScript script;
     script.When(CDlgPreferences::kTemplate, [](Dialog& d) {
@@ -135,11 +137,12 @@ TEST(StartUp, MainWindowOpensPreferencesAndGraysWhatDoesNotExistYet) {
         d.ClickButton(platform::IDOK);
     });
     RunProgram(script, [](Dialog& main) {
-        QAction* preferences =
-            platform::FindMenuItem(main.MenuBar(), MainWindowShell::kPreferences);
+        QAction* preferences = platform::FindMenuItem(main.MenuBar(), CmxBeaconDlg::kPreferences);
         ASSERT_NE(preferences, nullptr);
+        main.SendMessage(platform::WM_INITMENU);
         EXPECT_TRUE(preferences->isEnabled());
-        for (int id : {32771, 32772, 32773, 32774, 32776, 32784}) {
+        EXPECT_TRUE(platform::FindMenuItem(main.MenuBar(), 32776)->isEnabled());
+        for (int id : {32771, 32772, 32773, 32774, 32784}) {
             EXPECT_FALSE(platform::FindMenuItem(main.MenuBar(), id)->isEnabled()) << id;
         }
         preferences->trigger();

@@ -58,8 +58,8 @@ TEST(SerialPortCheck, TellsNotFoundInUseAndFailedApart) {
     ::close(other);
 }
 
-// A port the user may not open is "failed", not "in use": the reason is permissions.
-TEST(SerialPortCheck, PermissionDeniedIsAFailure) {
+// A port the user may not open is told apart from one in use: the user can mend it.
+TEST(SerialPortCheck, PermissionDeniedIsItsOwnResult) {
     QTemporaryDir dir;
     std::string path = dir.filePath("locked-port").toStdString();
     if (::geteuid() == 0) {
@@ -74,9 +74,9 @@ TEST(SerialPortCheck, PermissionDeniedIsAFailure) {
         if (probe >= 0) ::close(probe);
         GTEST_SKIP() << "no path that refuses access here";
     }
-    EXPECT_EQ(CheckSerialPort(path), SerialOpenResult::kFailed);
+    EXPECT_EQ(CheckSerialPort(path), SerialOpenResult::kNoPermission);
     SerialPort port;
-    EXPECT_EQ(port.Open(path), SerialOpenResult::kFailed);
+    EXPECT_EQ(port.Open(path), SerialOpenResult::kNoPermission);
     EXPECT_EQ(port.lastError(), EACCES);
 }
 

@@ -66,7 +66,12 @@ enum {
 };
 
 /* OpenUSB results. */
-enum { USBOPEN_NOT_FOUND = -1, USBOPEN_IN_USE = -2, USBOPEN_FAILED = -3 };
+enum {
+    USBOPEN_NOT_FOUND = -1,
+    USBOPEN_IN_USE = -2,
+    USBOPEN_FAILED = -3,
+    USBOPEN_NO_PERMISSION = -4 /* the user may not open the port (e.g. not in its group) */
+};
 
 /* ChangePkgware results. */
 enum {

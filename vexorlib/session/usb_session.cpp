@@ -75,6 +75,8 @@ int CWndMain::OpenUSB(int comNumber) {
             return USBOPEN_NOT_FOUND;
         case SerialOpenResult::kInUse:
             return USBOPEN_IN_USE;
+        case SerialOpenResult::kNoPermission:
+            return USBOPEN_NO_PERMISSION;
         default:
             break;
     }

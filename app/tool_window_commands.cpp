@@ -1,0 +1,84 @@
+// The commands that run a tool window modally while the device is connected: the window gets
+// the device states and texts through m_pModalChild, and a network link is closed afterwards.
+#include "app/cmxbeacon_dlg.h"
+#include "app/controls/message_box.h"
+#include "app/dlg_preferences.h"
+#include "app/dlg_wait.h"
+#include "app/library_callbacks.h"
+#include "app/main_window.h"
+#include "app/page_messages.h"
+#include "app/tool_window_stand_in.h"
+
+namespace mxbeacon {
+
+using namespace platform;
+
+namespace {
+
+constexpr int kRestartSeconds = 15;  // a device restarting after a firmware change
+
+int EnsureConnection() {
+    MessageTarget* main = MainWindow();
+    return main ? static_cast<int>(main->SendMessage(WM_ENSURE_CONNECTION)) : 0;
+}
+
+}  // namespace
+
+void CmxBeaconDlg::OnStatus() {
+    const int kind = EnsureConnection();
+    if (kind == DEVICE_NONE) return;
+    CallbackConsole(OnConsoleCallback);
+    CToolWindowStandIn status(CToolWindowStandIn::kStatusTemplate, this);
+    m_pModalChild = &status;
+    status.DoModal();
+    m_pModalChild = nullptr;
+    if (kind != DEVICE_USB) DisconnectDevice();
+    CallbackConsole(nullptr);
+}
+
+void CmxBeaconDlg::OnFirmwareChange() {
+    CToolWindowStandIn upgrade(CToolWindowStandIn::kUpgradeTemplate, this);
+    const int kind = EnsureConnection();
+    if (kind == DEVICE_NONE) return;
+    upgrade.m_strLocatorKey = QString::fromLatin1(m_szProductName);
+    m_pModalChild = &upgrade;
+    const int result = upgrade.DoModal();
+    m_pModalChild = nullptr;
+    if (kind != DEVICE_USB) DisconnectDevice();
+    if (result != 0) return;  // 0: the change ran to its end
+    if (kind != DEVICE_USB) {
+        CDlgWait wait(this);
+        wait.m_nMode = WAIT_FIRMWARE;
+        wait.m_nSeconds = kRestartSeconds;
+        wait.DoModal();
+    }
+    ShowMessageBoxId(148, this, 48);
+}
+
+void CmxBeaconDlg::OnConsole() {
+    CToolWindowStandIn console(CToolWindowStandIn::kConsoleTemplate, this);
+    const int kind = EnsureConnection();
+    if (kind == DEVICE_NONE) return;
+    CallbackOutput(OnOutputCallback);
+    CallbackFirmwareLog(OnFirmwareLogCallback);
+    CallbackConsole(OnConsoleCallback);
+    m_pModalChild = &console;
+    console.DoModal();
+    m_pModalChild = nullptr;
+    CallbackOutput(nullptr);
+    CallbackFirmwareLog(nullptr);
+    CallbackConsole(nullptr);
+    if (kind != DEVICE_USB) DisconnectDevice();
+}
+
+void CmxBeaconDlg::OnPreferences() {
+    CDlgPreferences preferences(this);
+    preferences.DoModal();
+}
+
+void CmxBeaconDlg::OnSoftwareInfo() {
+    CToolWindowStandIn about(CToolWindowStandIn::kAboutTemplate, this);
+    about.DoModal();
+}
+
+}  // namespace mxbeacon
