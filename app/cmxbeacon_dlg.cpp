@@ -98,7 +98,9 @@ bool CmxBeaconDlg::OnInitDialog() {
     // Settings side.
     m_tabSettings->setGeometry(client.width() - 495, 5, kSettingsWidth, client.height() - 45);
     m_tabSettings->hide();
-    for (CPlaceholderPage* page : {&m_dlgNetwork, &m_dlgWLAN, &m_dlgGeneral, &m_dlgSecurity}) {
+    const std::initializer_list<Dialog*> settingPages = {&m_dlgNetwork, &m_dlgWLAN, &m_dlgGeneral,
+                                                         &m_dlgSecurity};
+    for (Dialog* page : settingPages) {
         page->Create(m_tabSettings);
         page->hide();
     }

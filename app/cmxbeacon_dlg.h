@@ -18,6 +18,7 @@
 #include "app/placeholder_page.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
+#include "settings/dlg_network.h"
 #include "vexorlib.h"
 
 namespace mxbeacon {
@@ -69,7 +70,7 @@ class CmxBeaconDlg : public platform::Dialog {
     CPlaceholderPage m_dlgUSB{131};
     CSplitter* m_pSplitter = nullptr;
     // Setting pages.
-    CPlaceholderPage m_dlgNetwork{132};
+    CDlgNetwork m_dlgNetwork;
     CPlaceholderPage m_dlgWLAN{133};
     CPlaceholderPage m_dlgGeneral{134};
     CPlaceholderPage m_dlgSecurity{135};

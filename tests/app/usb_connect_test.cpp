@@ -117,6 +117,8 @@ TEST_F(UsbConnect, DevicesTheirLoginsAndTheRefusals) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         sim.Stop();
+        // The stopped simulator's link would name a terminal that another program may own now.
+        if (c.args.isEmpty()) ::unlink(ports.Link(kPort).c_str());
         if (!c.args.isEmpty() && !Start(c.args)) continue;
         int holder = -1;
         if (c.holdPort) {
