@@ -1,13 +1,16 @@
 // The commands that run a tool window modally while the device is connected: the window gets
 // the device states and texts through m_pModalChild, and a network link is closed afterwards.
+#include "app/about_dlg.h"
 #include "app/cmxbeacon_dlg.h"
 #include "app/controls/message_box.h"
+#include "app/dlg_console.h"
 #include "app/dlg_preferences.h"
+#include "app/dlg_status.h"
+#include "app/dlg_upgrade_pkg.h"
 #include "app/dlg_wait.h"
 #include "app/library_callbacks.h"
 #include "app/main_window.h"
 #include "app/page_messages.h"
-#include "app/tool_window_stand_in.h"
 
 namespace mxbeacon {
 
@@ -28,7 +31,7 @@ void CmxBeaconDlg::OnStatus() {
     const int kind = EnsureConnection();
     if (kind == DEVICE_NONE) return;
     CallbackConsole(OnConsoleCallback);
-    CToolWindowStandIn status(CToolWindowStandIn::kStatusTemplate, this);
+    CDlgStatus status(this);
     m_pModalChild = &status;
     status.DoModal();
     m_pModalChild = nullptr;
@@ -37,13 +40,14 @@ void CmxBeaconDlg::OnStatus() {
 }
 
 void CmxBeaconDlg::OnFirmwareChange() {
-    CToolWindowStandIn upgrade(CToolWindowStandIn::kUpgradeTemplate, this);
+    CDlgUpgradePKG upgrade(this);
     const int kind = EnsureConnection();
     if (kind == DEVICE_NONE) return;
-    upgrade.m_strLocatorKey = QString::fromLatin1(m_szProductName);
+    upgrade.locatorKey = QString::fromLatin1(m_szProductName);
     m_pModalChild = &upgrade;
-    const int result = upgrade.DoModal();
+    upgrade.DoModal();
     m_pModalChild = nullptr;
+    const int result = upgrade.result;
     if (kind != DEVICE_USB) DisconnectDevice();
     if (result != 0) return;  // 0: the change ran to its end
     if (kind != DEVICE_USB) {
@@ -56,7 +60,7 @@ void CmxBeaconDlg::OnFirmwareChange() {
 }
 
 void CmxBeaconDlg::OnConsole() {
-    CToolWindowStandIn console(CToolWindowStandIn::kConsoleTemplate, this);
+    CDlgConsole console(this);
     const int kind = EnsureConnection();
     if (kind == DEVICE_NONE) return;
     CallbackOutput(OnOutputCallback);
@@ -77,7 +81,7 @@ void CmxBeaconDlg::OnPreferences() {
 }
 
 void CmxBeaconDlg::OnSoftwareInfo() {
-    CToolWindowStandIn about(CToolWindowStandIn::kAboutTemplate, this);
+    CAboutDlg about(this);
     about.DoModal();
 }
 

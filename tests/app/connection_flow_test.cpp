@@ -8,10 +8,12 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 
+#include "app/dlg_console.h"
 #include "app/dlg_login.h"
+#include "app/dlg_status.h"
+#include "app/dlg_upgrade_pkg.h"
 #include "app/dlg_wait.h"
 #include "app/login_cache.h"
-#include "app/tool_window_stand_in.h"
 #include "platform/core/event_wait.h"
 #include "platform/ui/fake_clock.h"
 #include "platform/ui/file_dialog.h"
@@ -310,13 +312,14 @@ TEST_F(ConnectionFlow, ToolWindowsRunConnectedAndTheFirmwareChangeWaitsForTheRes
             d.EndDialog(platform::IDCANCEL);
         };
     };
-    script.When(CToolWindowStandIn::kStatusTemplate, inspect(CToolWindowStandIn::kStatusTemplate));
-    script.When(CToolWindowStandIn::kConsoleTemplate,
-                inspect(CToolWindowStandIn::kConsoleTemplate));
-    script.When(CToolWindowStandIn::kUpgradeTemplate, [&](Dialog& d) {
-        EXPECT_EQ(static_cast<CToolWindowStandIn&>(d).m_strLocatorKey, QStringLiteral("VX-200"));
+    script.When(CDlgStatus::kTemplate, inspect(CDlgStatus::kTemplate));
+    script.When(CDlgConsole::kTemplate, inspect(CDlgConsole::kTemplate));
+    script.When(CDlgUpgradePKG::kTemplate, [&](Dialog& d) {
+        auto& upgrade = static_cast<CDlgUpgradePKG&>(d);
+        EXPECT_EQ(upgrade.locatorKey, QStringLiteral("VX-200"));
         clock = std::make_unique<platform::FakeClock>();
-        d.EndDialog(0);  // the change ran to its end
+        upgrade.result = 0;  // the change ran to its end
+        d.EndDialog(platform::IDOK);
     });
     // The first connect and the reconnects of the three commands run on their own.
     for (int i = 0; i < 4; ++i) script.When(CDlgWait::kTemplate, [](Dialog&) {});

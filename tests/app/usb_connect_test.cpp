@@ -10,7 +10,6 @@
 
 #include "app/dlg_login.h"
 #include "app/gateway/gateway_blocks.h"
-#include "app/tool_window_stand_in.h"
 #include "platform/core/event_wait.h"
 #include "tests/app/main_dialog_fixture.h"
 #include "tests/support/usb_test_ports.h"
