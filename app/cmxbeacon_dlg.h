@@ -19,6 +19,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "settings/dlg_network.h"
+#include "settings/security/dlg_security.h"
 #include "vexorlib.h"
 
 namespace mxbeacon {
@@ -73,7 +74,7 @@ class CmxBeaconDlg : public platform::Dialog {
     CDlgNetwork m_dlgNetwork;
     CPlaceholderPage m_dlgWLAN{133};
     CPlaceholderPage m_dlgGeneral{134};
-    CPlaceholderPage m_dlgSecurity{135};
+    CDlgSecurity m_dlgSecurity;
     QList<platform::Dialog*> m_listPages;
     platform::Dialog* m_pCurrentPage = nullptr;
     HostRouteState m_route;
