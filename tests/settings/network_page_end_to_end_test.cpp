@@ -109,7 +109,7 @@ TEST(NetworkPageEndToEnd, EditsReachTheDeviceItemByItem) {
         EXPECT_TRUE(page.IsDlgButtonChecked(P::kDhcp));
         EXPECT_EQ(page.GetDlgItemText(P::kIPv6), page.Item<QComboBox>(P::kIPv6)->itemText(1));
 
-        auto type = [&page](QLineEdit* field, const char* text) {
+        auto type = [](QLineEdit* field, const char* text) {
             field->setFocus();
             field->selectAll();
             QTest::keyClick(field, Qt::Key_Delete);
