@@ -14,10 +14,12 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include "app/app_settings.h"
@@ -28,6 +30,7 @@
 #include "app/dlg_status.h"
 #include "app/dlg_wait.h"
 #include "app/mxbeacon_app.h"
+#include "app/page_messages.h"
 #include "app/screenshot_proptree.h"
 #include "app/screenshot_update.h"
 #include "platform/ui/controls.h"
@@ -142,8 +145,10 @@ int main(int argc, char** argv) {
     int dialogId = mxbeacon::CmxBeaconDlg::kTemplate;
     int waitMode = mxbeacon::WAIT_CONNECT;
     QString output;
-    QString variant;  // a dialog's sample content, where it has more than one
-    QString sample;   // a control shown on its own with sample content: "proptree"
+    QString variant;      // a dialog's sample content, where it has more than one
+    QString sample;       // a control shown on its own with sample content: "proptree"
+    int connectPort = 0;  // the main window connected to a simulator on 127.0.0.1 (secure WS)
+    int settingsTab = 0;
     const QStringList args = QApplication::arguments();
     for (qsizetype i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--language") && i + 1 < args.size()) {
@@ -152,6 +157,10 @@ int main(int argc, char** argv) {
             sample = args[++i];
         } else if (args[i] == QLatin1String("--dialog") && i + 1 < args.size()) {
             dialogId = args[++i].toInt();
+        } else if (args[i] == QLatin1String("--connect") && i + 1 < args.size()) {
+            connectPort = args[++i].toInt();
+        } else if (args[i] == QLatin1String("--settings-tab") && i + 1 < args.size()) {
+            settingsTab = args[++i].toInt();
         } else if (args[i] == QLatin1String("--wait-mode") && i + 1 < args.size()) {
             waitMode = args[++i].toInt();
         } else if (args[i] == QLatin1String("--variant") && i + 1 < args.size()) {
@@ -166,7 +175,7 @@ int main(int argc, char** argv) {
     if (output.isEmpty()) {
         std::fprintf(stderr,
                      "usage: mxbeacon-screenshot [--language N] [--dialog ID] [--wait-mode N] "
-                     "OUTPUT.png\n");
+                     "[--connect PORT [--settings-tab N]] OUTPUT.png\n");
         return 2;
     }
     if (!mxbeacon::PrepareProgram()) return 2;
@@ -211,8 +220,29 @@ int main(int argc, char** argv) {
 
     int result = 0;
     platform::ScopedModalScript script;
+    // The login of a typed address, answered as the simulator's default user.
+    script.When(mxbeacon::CDlgLogin::kTemplate, [](platform::Dialog& d) {
+        d.Item<QLineEdit>(mxbeacon::CDlgLogin::kID)->setText(QStringLiteral("admin"));
+        d.Item<QLineEdit>(mxbeacon::CDlgLogin::kPassword)->setText(QStringLiteral("admin"));
+        d.ClickButton(platform::IDOK);
+    });
     script.When(dialogId, [&](platform::Dialog& d) {
         mxbeacon::ShowUpdateScreenshotState(d, variant);
+        if (connectPort != 0 && dialogId == mxbeacon::CmxBeaconDlg::kTemplate) {
+            auto& main = static_cast<mxbeacon::CmxBeaconDlg&>(d);
+            _NETWORK record{};
+            record.secure = 1;
+            record.port = connectPort;
+            std::strcpy(record.ip, "127.0.0.1");
+            std::strcpy(record.path, "vexor");
+            if (main.SendMessage(mxbeacon::WM_CONNECT_NETWORK,
+                                 reinterpret_cast<platform::WPARAM>(&record), 0) != 1) {
+                std::fprintf(stderr, "could not connect to 127.0.0.1:%d\n", connectPort);
+                result = 5;
+            } else {
+                main.m_tabSettings->Bar()->setCurrentIndex(settingsTab);  // as a click selects it
+            }
+        }
         QApplication::processEvents();
         const QImage image = d.grab().toImage();
         const GlyphCount glyphs = CheckGlyphs(&d);
