@@ -221,11 +221,13 @@ int main(int argc, char** argv) {
     int result = 0;
     platform::ScopedModalScript script;
     // The login of a typed address, answered as the simulator's default user.
-    script.When(mxbeacon::CDlgLogin::kTemplate, [](platform::Dialog& d) {
-        d.Item<QLineEdit>(mxbeacon::CDlgLogin::kID)->setText(QStringLiteral("admin"));
-        d.Item<QLineEdit>(mxbeacon::CDlgLogin::kPassword)->setText(QStringLiteral("admin"));
-        d.ClickButton(platform::IDOK);
-    });
+    if (connectPort != 0) {
+        script.When(mxbeacon::CDlgLogin::kTemplate, [](platform::Dialog& d) {
+            d.Item<QLineEdit>(mxbeacon::CDlgLogin::kID)->setText(QStringLiteral("admin"));
+            d.Item<QLineEdit>(mxbeacon::CDlgLogin::kPassword)->setText(QStringLiteral("admin"));
+            d.ClickButton(platform::IDOK);
+        });
+    }
     script.When(dialogId, [&](platform::Dialog& d) {
         mxbeacon::ShowUpdateScreenshotState(d, variant);
         if (connectPort != 0 && dialogId == mxbeacon::CmxBeaconDlg::kTemplate) {
