@@ -30,7 +30,7 @@ bool CDlgRemote::OnInitDialog() {
 }
 
 void CDlgRemote::LayoutControls(int, int) {
-    GetDlgItem(kLabel)->setGeometry(10, 10, 20, 20);
+    GetDlgItem(kLabel)->setGeometry(10, 10, kLabelWidth, 20);
     m_editHost->setGeometry(40, 8, 140, 22);
     GetDlgItem(kSearch)->setGeometry(185, 7, 55, 25);
 }

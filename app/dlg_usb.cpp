@@ -21,7 +21,7 @@ bool CDlgUSB::OnInitDialog() {
 }
 
 void CDlgUSB::LayoutControls(int, int) {
-    GetDlgItem(kLabel)->setGeometry(10, 10, 20, 20);
+    GetDlgItem(kLabel)->setGeometry(10, 10, kLabelWidth, 20);
     m_comboPort->setGeometry(40, 9, 140, 24);
     GetDlgItem(kOpen)->setGeometry(185, 7, 55, 25);
     GetDlgItem(kClose)->setGeometry(185, 7, 55, 25);

@@ -33,6 +33,9 @@ class CSearchListPage : public platform::Dialog {
     static constexpr int kMenuIP = 32778;
     static constexpr int kMenuProduct = 32779;
     static constexpr int kMenuComment = 32780;
+    // The label before the host edit and the port list: the room up to the field, as a word
+    // such as "Port" is wider in the fonts here than in 20 pixels.
+    static constexpr int kLabelWidth = 29;
 
     explicit CSearchListPage(int templateId) : Dialog(templateId) {}
 
