@@ -73,7 +73,10 @@ void CDlgLocal::OnSearch() {
     CDlgWait wait(this);
     wait.m_nMode = WAIT_SEARCH;
     if (wait.DoModal() != IDOK) return;
+    LoadSearchResults();
+}
 
+void CDlgLocal::LoadSearchResults() {
     const int count = GetNetworkItemCount();
     SetResultCount(count);
     m_arrRecords.reserve(static_cast<std::size_t>(std::max(count, 0)));

@@ -29,6 +29,8 @@ class CDlgLocal : public CSearchListPage {
     // Orders m_arrRecords by m_strSortColumn and m_bAscending.
     void SortRecords();
     void FreeRecords() { m_arrRecords.clear(); }
+    // Copies the library's answers of the last search and lists them.
+    void LoadSearchResults();
     // Shows the number of answers below the list.
     void SetResultCount(int count);
 

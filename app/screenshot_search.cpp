@@ -81,15 +81,18 @@ int RenderColumnMenu(const QString& output) {
     menu->adjustSize();
     const QImage image = menu->grab().toImage();
     int checked = 0;
+    int hangul = 0;
     int missing = 0;
     const QFontMetrics fm(menu->font());
     for (const QAction* action : menu->actions()) {
         for (const char32_t c : action->text().toUcs4()) {
             ++checked;
+            if (c >= 0xAC00 && c <= 0xD7A3) ++hangul;
             if (!fm.inFontUcs4(c)) ++missing;
         }
     }
-    std::printf("%dx%d glyphs %d missing %d\n", image.width(), image.height(), checked, missing);
+    std::printf("%dx%d glyphs %d hangul %d missing %d\n", image.width(), image.height(), checked,
+                hangul, missing);
     if (image.isNull() || checked == 0 || missing != 0) return 3;
     return image.save(output, "PNG") ? 0 : 4;
 }

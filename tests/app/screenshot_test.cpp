@@ -121,4 +121,23 @@ TEST(Screenshot, SamplePropertyTreeInBothLanguages) {
     }
 }
 
+// The three search tabs with their sample rows, and the header's column menu.
+TEST(Screenshot, SearchTabsAndColumnMenuInBothLanguages) {
+    QTemporaryDir dir;
+    const QStringList shots[] = {
+        {"--search-tab", "0"}, {"--search-tab", "1"}, {"--search-tab", "2"}, {"--column-menu"}};
+    int n = 0;
+    for (const QStringList& args : shots) {
+        for (const char* language : {"1033", "1042"}) {
+            const Shot shot = TakeScreenshot(args + QStringList{"--language", language},
+                                             dir.filePath(QString::number(n++) + ".png"));
+            SCOPED_TRACE(args.join(' ').toStdString() + " " + language);
+            ASSERT_EQ(shot.exitCode, 0) << shot.report.toStdString();
+            EXPECT_GT(DistinctColours(shot.image), 4);
+            EXPECT_EQ(Count(shot.report, "missing"), 0);
+            EXPECT_EQ(Count(shot.report, "hangul") > 0, QByteArray(language) == "1042");
+        }
+    }
+}
+
 }  // namespace
