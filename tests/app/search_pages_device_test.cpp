@@ -19,17 +19,12 @@ namespace {
 using platform::ScopedMessageBoxAnswers;
 using platform::ScopedModalScript;
 using test::AnswerLogin;
-using test::Fixture;
 
 constexpr int kLimitMs = 30000;
-constexpr char kMac[] = "00:11:22:aa:bb:cc";
+constexpr const char* kMac = test::kDeviceMac;
 
 QStringList DeviceArgs() {
-    return {"--product",  "VX-200",
-            "--mac",      kMac,
-            "--settings", Fixture("identity_settings.txt"),
-            "--area",     "3/2/1=" + Fixture("envs_vx200.bin"),
-            "--area",     "3/2/6=" + Fixture("appenv_vx200.bin")};
+    return test::Vx200Args();
 }
 
 std::string Comment(const CmxBeaconDlg& main) {

@@ -3,6 +3,7 @@
 // and answers them as the test says.
 
 #include <QHeaderView>
+#include <QStringList>
 #include <QTest>
 #include <algorithm>
 #include <cstring>
@@ -114,6 +115,20 @@ void Put(char (&field)[N], const char* text) {
     std::memcpy(field, text, n);
     field[n] = '\0';
 }
+
+// The simulated VX-200 of the page tests with device: its MAC, identity and the two blocks it
+// serves (fixtures of MXBEACON_FIXTURE_DIR).
+inline constexpr char kDeviceMac[] = "00:11:22:aa:bb:cc";
+#ifdef MXBEACON_FIXTURE_DIR
+inline QStringList Vx200Args() {
+    const QString dir = QStringLiteral(MXBEACON_FIXTURE_DIR "/");
+    return {"--product",  "VX-200",
+            "--mac",      kDeviceMac,
+            "--settings", dir + "identity_settings.txt",
+            "--area",     "3/2/1=" + dir + "envs_vx200.bin",
+            "--area",     "3/2/6=" + dir + "appenv_vx200.bin"};
+}
+#endif
 
 inline _NETWORK Record(const char* mac, const char* ip, const char* product, const char* comment) {
     _NETWORK r{};

@@ -26,7 +26,7 @@ using test::AnswerLogin;
 using test::Fixture;
 
 constexpr int kLimitMs = 30000;
-constexpr char kMac[] = "00:11:22:aa:bb:cc";
+constexpr const char* kMac = test::kDeviceMac;
 constexpr char kBound[] = "10.213.1.2";  // the responder side's first adapter
 
 // The simulated device serving secure WebSocket in the responders' namespace and answering the
@@ -46,13 +46,8 @@ class AnnouncedDevice {
         args << "--serve"
              << "wss"
              << "--bind" << kBound << "--announce"
-             << "--mac" << kMac << "--product"
-             << "VX-200"
              << "--comment"
-             << "announced";
-        args << "--settings" << Fixture("identity_settings.txt") << "--area"
-             << "3/2/1=" + Fixture("envs_vx200.bin") << "--area"
-             << "3/2/6=" + Fixture("appenv_vx200.bin");
+             << "announced" << test::Vx200Args();
         args << "--envs-out" << envsOut << "--ready" << ready << extra;
         process_.start(QStringLiteral("ip"), args);
         if (!process_.waitForStarted(5000) || !process_.waitForReadyRead(5000)) return 0;
@@ -187,12 +182,7 @@ TEST_F(LocalRoad, ASearchWhileConnectedAsks) {
     testsupport::DevsimProcess usb;
     std::string error;
     ASSERT_TRUE(ports.Create({4}, &error)) << error;
-    ASSERT_TRUE(usb.Start(
-        ports.Link(4),
-        {"--product", "VX-200", "--settings", Fixture("identity_settings.txt"), "--area",
-         "3/2/1=" + Fixture("envs_vx200.bin"), "--area", "3/2/6=" + Fixture("appenv_vx200.bin")},
-        &error))
-        << error;
+    ASSERT_TRUE(usb.Start(ports.Link(4), test::Vx200Args(), &error)) << error;
     ScopedModalScript script(kLimitMs);
     ScopedMessageBoxAnswers answers({platform::IDNO});
     test::RunMainDialog(script, [&](CmxBeaconDlg& main) {
