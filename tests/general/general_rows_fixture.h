@@ -26,13 +26,13 @@ inline std::unique_ptr<APPItemInfo> Definition(std::uint8_t type, std::uint8_t i
     *item = APPItemInfo{};
     item->type = type;
     item->instance = instance;
-    std::memcpy(item->value, value.data(), value.size());
+    if (!value.empty()) std::memcpy(item->value, value.data(), value.size());
     item->valueLength = static_cast<std::int32_t>(value.size());
     std::memcpy(item->label, label.data(), label.size());
     item->labelLength = static_cast<std::int32_t>(label.size());
     std::memcpy(item->option, option.data(), option.size());
     item->optionLength = static_cast<std::int32_t>(option.size());
-    std::memcpy(item->extra, extra.data(), extra.size());
+    if (!extra.empty()) std::memcpy(item->extra, extra.data(), extra.size());
     item->extraLength = static_cast<std::int32_t>(extra.size());
     return item;
 }
