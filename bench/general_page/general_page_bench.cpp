@@ -19,6 +19,7 @@
 #include <map>
 #include <string>
 
+#include "bench/support/bench_report.h"
 #include "platform/ui/message_target.h"
 #include "settings/general/app_tree.h"
 #include "settings/general/item_rules.h"
@@ -237,38 +238,32 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    if (benchmark::RunSpecifiedBenchmarks() == 0) return 1;
-    if (g_blockTooSmall) {
-        std::printf("a benchmark block does not fit a settings block's 16-bit length\n");
-        return 1;
-    }
+    if (benchmark::RunSpecifiedBenchmarks() == 0) return bench::Failed("no benchmark ran");
+    if (g_blockTooSmall) return bench::Failed("a block does not fit a settings block's length");
     bool met = true;
-    std::printf("\nCPU time, best of the runs:\n");
     for (const auto& [target, ms] : g_buildMs) {
         const int rows = g_buildRows[target];
-        std::printf("  tree of %5d rows built: %7.2f ms, %.2f us per row\n", rows, ms,
+        std::printf("tree of %5d rows built: %7.2f ms CPU (best run), %.2f us per row\n", rows, ms,
                     ms * 1000 / rows);
     }
+    using bench::Better;
     if (g_buildMs.count(5000) != 0 && g_buildMs.count(500) != 0) {
-        const double build = g_buildMs[5000];
         const double perRowSmall = g_buildMs[500] / g_buildRows[500];
-        const double perRowLarge = build / g_buildRows[5000];
-        std::printf("5,000 rows built: %.2f ms (goal under 200 ms: %s)\n", build,
-                    build < 200 ? "met" : "MISSED");
-        std::printf("per row at 5,000 against 500: %.2fx (linear growth: under 2x: %s)\n",
-                    perRowLarge / perRowSmall, perRowLarge < 2 * perRowSmall ? "met" : "MISSED");
-        met = met && build < 200 && perRowLarge < 2 * perRowSmall;
+        const double perRowLarge = g_buildMs[5000] / g_buildRows[5000];
+        met &= bench::ReportFigure("general tree of 5,000 rows built", g_buildMs[5000], "ms", 200,
+                                   Better::Lower);
+        met &= bench::ReportFigure("general tree per-row cost, 5,000 rows against 500",
+                                   perRowLarge / perRowSmall, "x", 2, Better::Lower);
     }
     if (g_editMs > 0) {
-        std::printf(
-            "edit read by %d rules over %d rows, commit to repaint: %.2f ms (goal under "
-            "16 ms: %s)\n",
-            g_ruleSettings + 1, g_touchedRows, g_editMs, g_editMs < 16 ? "met" : "MISSED");
+        met &= bench::ReportFigure("general edit read by " + std::to_string(g_ruleSettings + 1) +
+                                       " rules over " + std::to_string(g_touchedRows) +
+                                       " rows, commit to repaint",
+                                   g_editMs, "ms", 16, Better::Lower);
         if (g_editReferenceMs > 0) {
-            std::printf("  reference (the rules as written, walking the tree): %.2f ms, %.1fx\n",
+            std::printf("reference (the rules as written, walking the tree): %.2f ms, %.1fx ours\n",
                         g_editReferenceMs, g_editReferenceMs / g_editMs);
         }
-        met = met && g_editMs < 16;
     }
     return met ? 0 : 1;
 }
