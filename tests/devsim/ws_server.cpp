@@ -299,9 +299,7 @@ void WsServer::Serve(int fd) {
         }
     }
     if (drop_.exchange(false)) {
-        // Gone without a word: the peer sees a reset, not a close.
-        const linger abort{1, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        // Gone without a word: the socket closes with no closing handshake or TLS alert.
         device_.send = nullptr;
         device_.close = nullptr;
         return;

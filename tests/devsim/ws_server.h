@@ -87,8 +87,8 @@ class WsServer {
     void Stop();
     const WsServerStats& stats() const { return stats_; }
 
-    // From any thread: the link in service ends at once, without a closing handshake, as when
-    // the device loses its network.
+    // From any thread: the link in service ends at once, without a closing handshake or TLS
+    // alert, as when the device's program stops.
     void DropLink() { drop_ = true; }
     // From any thread: `task` runs on the server's thread with the device while a link is up;
     // posted while none is, it is dropped.
