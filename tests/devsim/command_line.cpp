@@ -303,6 +303,9 @@ std::variant<Options, std::string> ParseCommandLine(const std::vector<std::strin
         } else if (arg == "--status-file" || arg == "--text-file") {
             if (value.empty()) return bad();
             (arg == "--status-file" ? options.statusFile : options.textFile) = value;
+        } else if (arg == "--dfu-out") {
+            if (value.empty()) return bad();
+            options.dfuOut = value;
         } else if (arg == "--restart-delay") {
             auto v = ParseNumber<uint32_t>(value, 0, 600'000);
             if (!v) return bad();
@@ -451,6 +454,8 @@ Tool windows (status, consoles, streams, restarts):
                           firmware-log stream, when the host has switched it on
   --restart-delay MS      a network device that restarts (reboot, DFU update)
                           refuses connections for MS ms before it serves again
+  --dfu-out DIR           on a DFU update over the network, save what the two
+                          areas received as DIR/qkfs.bin and DIR/firm.bin
   SIGUSR1 drops the link at once: a network connection ends without a closing
   handshake, the terminal goes away for good.
 

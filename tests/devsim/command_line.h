@@ -77,6 +77,7 @@ struct Options {
     std::string statusFile;       // status texts and the SSID ("KEY=VALUE" lines)
     std::string textFile;         // "output TEXT" and "log TEXT" lines sent on SIGUSR2
     uint32_t restartDelayMs = 0;  // a restarted network device serves again after this long
+    std::string dfuOut;           // where a DFU update saves qkfs.bin and firm.bin
 };
 
 // Area files larger than this are refused; the library takes no bigger transfer either.

@@ -150,12 +150,14 @@ TEST(DevsimCommandLine, TakesWhoTheDeviceIs) {
 }
 
 TEST(DevsimCommandLine, TakesTheToolWindowSwitches) {
-    const Options o = Parse({"--console-reply-size", "4096", "--status-file", "status.txt",
-                             "--text-file", "texts.txt", "--restart-delay", "2500"});
+    const Options o =
+        Parse({"--console-reply-size", "4096", "--status-file", "status.txt", "--text-file",
+               "texts.txt", "--restart-delay", "2500", "--dfu-out", "/tmp/dfu"});
     EXPECT_EQ(o.consoleReplySize, 4096u);
     EXPECT_EQ(o.statusFile, "status.txt");
     EXPECT_EQ(o.textFile, "texts.txt");
     EXPECT_EQ(o.restartDelayMs, 2500u);
+    EXPECT_EQ(o.dfuOut, "/tmp/dfu");
     const Options none = Parse({});
     EXPECT_EQ(none.consoleReplySize, 0u);
     EXPECT_EQ(none.restartDelayMs, 0u);
@@ -213,6 +215,7 @@ TEST(DevsimCommandLine, RefusesBadArguments) {
         {"--console-reply-size", "1048577"},
         {"--status-file", ""},
         {"--text-file", ""},
+        {"--dfu-out", ""},
         {"--restart-delay", "600001"},
         {"--frobnicate", "1"},
         {"stray"},

@@ -282,6 +282,12 @@ int Serve(const devsim::Options& options) {
             std::cerr << "vexor-devsim: rebooting (mode " << identity.reboots.back() << ")\n";
         } else {
             std::cerr << "vexor-devsim: restarting after a DFU update\n";
+            if (!options.dfuOut.empty() &&
+                (!SaveImage(options.dfuOut + "/qkfs.bin", identity.dfuQkfs) ||
+                 !SaveImage(options.dfuOut + "/firm.bin", identity.dfuFirm))) {
+                std::cerr << "vexor-devsim: cannot write the DFU areas to " << options.dfuOut
+                          << "\n";
+            }
         }
         server.device().CloseAfterReply();
         server.PauseAfterLink(options.restartDelayMs);
