@@ -8,6 +8,7 @@
 #include "platform/core/message_window.h"
 #include "platform/core/tick_count.h"
 #include "platform/core/wait_clock.h"
+#include "platform/core/work_meter.h"
 
 namespace platform {
 namespace {
@@ -83,6 +84,7 @@ void SteppedWaitClock::Forget(MessageWindow* window) {
 }
 
 bool WaitWhile(const std::function<bool()>& pending, std::uint32_t limitMs) {
+    const UnmeteredWait unmetered;
     if (t_clock != nullptr) return SteppedWait(*t_clock, pending, limitMs);
     const std::uint32_t start = TickCount();
     // A timer at the deadline makes sure the sleeping dispatcher wakes up to notice it.

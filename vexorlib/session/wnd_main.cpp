@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/core/event_wait.h"
+#include "platform/core/work_meter.h"
 
 Q_LOGGING_CATEGORY(lcSession, "vexor.session")
 
@@ -35,6 +36,8 @@ CWndMain::~CWndMain() {
 }
 
 LRESULT CWndMain::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    // Every message, timer and transport event of the session comes through here.
+    const platform::MeteredWork work;
     switch (msg) {
         case platform::WM_CREATE:
             OnCreate();
