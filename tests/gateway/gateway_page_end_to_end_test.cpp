@@ -7,7 +7,6 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <map>
 
@@ -19,6 +18,7 @@
 #include "settings/proptree/prop_tree_item_edit.h"
 #include "tests/app/devsim_wss.h"
 #include "tests/app/main_dialog_fixture.h"
+#include "tests/support/python_pbkdf2.h"
 
 namespace mxbeacon::test {
 namespace {
@@ -26,16 +26,6 @@ namespace {
 using platform::Dialog;
 
 constexpr const char* kMcuIdHex = "a1a2a3a4a5a6a7a8a9aaabacadaeafb0b1b2b3b4";
-
-std::string PythonDigest(const QString& password, const QString& salt) {
-    QProcess p;
-    p.start("/usr/bin/python3", {"-c",
-                                 "import hashlib,sys; print(hashlib.pbkdf2_hmac('sha1', "
-                                 "sys.argv[1].encode(), sys.argv[2].encode(), 4096, 32).hex())",
-                                 password, salt});
-    p.waitForFinished(10000);
-    return p.readAllStandardOutput().trimmed().toStdString();
-}
 
 // Item offsets of a settings block by type and sub, from its layout alone.
 std::map<std::pair<int, int>, int> ItemsOf(const QByteArray& block) {
@@ -141,7 +131,8 @@ TEST(GatewayPageEndToEnd, TreeAndPortDialogEditsReachTheDevicesBlock) {
     QByteArray user("operator");
     user.resize(28, '\0');
     Patch(expected, items.at({0x0D, 0x03}), 4, user);
-    const std::string digest = PythonDigest("ssh-secret-9", QString("operator@") + kMcuIdHex);
+    const std::string digest =
+        testsupport::PythonPbkdf2("ssh-secret-9", QByteArray("operator@") + kMcuIdHex);
     ASSERT_EQ(digest.size(), 64u);
     Patch(expected, items.at({0x0D, 0x03}), 32,
           QByteArray::fromHex(QByteArray::fromStdString(digest)));

@@ -2,7 +2,6 @@
 // field, the fixed tree and what its save stores (the SSH digest judged by Python's hashlib).
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <cstring>
 
 #include "settings/gateway/gateway_settings.h"
@@ -10,6 +9,7 @@
 #include "settings/gateway/port_texts.h"
 #include "settings/proptree/prop_tree_item_combo.h"
 #include "settings/proptree/prop_tree_item_edit.h"
+#include "tests/support/python_pbkdf2.h"
 
 namespace mxbeacon {
 namespace {
@@ -75,18 +75,6 @@ TEST(PortTexts, DescriptionIsCutAtACharacterAndMayFillTheField) {
         EXPECT_EQ(PortDescription(port), c.shown);
         EXPECT_EQ(port.aclFlag, 0x77);
     }
-}
-
-std::string PythonDigest(const QString& password, const QString& user) {
-    QString salt = user + '@';
-    for (std::uint8_t b : kMcuId) salt += QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0'));
-    QProcess p;
-    p.start("/usr/bin/python3", {"-c",
-                                 "import hashlib,sys; print(hashlib.pbkdf2_hmac('sha1', "
-                                 "sys.argv[1].encode(), sys.argv[2].encode(), 4096, 32).hex())",
-                                 password, salt});
-    p.waitForFinished(10000);
-    return p.readAllStandardOutput().trimmed().toStdString();
 }
 
 std::string Hex(const std::uint8_t* bytes, std::size_t n) {
@@ -159,7 +147,11 @@ TEST_F(GatewayStore, SshRowsAreCheckedBeforeTheLoginChanges) {
         EXPECT_EQ(ssh.sshPort, std::clamp(c.port, 0, 65535));
         EXPECT_STREQ(ssh.sshUser, c.storedUser ? c.storedUser : "gwadmin");
         if (c.newDigest) {
-            EXPECT_EQ(Hex(ssh.sshDigest, 32), PythonDigest(c.password, c.user));
+            EXPECT_EQ(
+                Hex(ssh.sshDigest, 32),
+                testsupport::PythonPbkdf2(
+                    c.password, c.user.toUtf8() + '@' +
+                                    QByteArray(reinterpret_cast<const char*>(kMcuId), 20).toHex()));
         } else {
             EXPECT_EQ(Hex(ssh.sshDigest, 32), QByteArray(32, '\xD5').toHex().toStdString());
         }
