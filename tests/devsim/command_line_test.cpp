@@ -149,6 +149,21 @@ TEST(DevsimCommandLine, TakesWhoTheDeviceIs) {
     EXPECT_EQ(none.network.bind_address, htonl(INADDR_LOOPBACK));
 }
 
+TEST(DevsimCommandLine, TakesTheToolWindowSwitches) {
+    const Options o =
+        Parse({"--console-reply-size", "4096", "--status-file", "status.txt", "--text-file",
+               "texts.txt", "--restart-delay", "2500", "--dfu-out", "/tmp/dfu"});
+    EXPECT_EQ(o.consoleReplySize, 4096u);
+    EXPECT_EQ(o.statusFile, "status.txt");
+    EXPECT_EQ(o.textFile, "texts.txt");
+    EXPECT_EQ(o.restartDelayMs, 2500u);
+    EXPECT_EQ(o.dfuOut, "/tmp/dfu");
+    const Options none = Parse({});
+    EXPECT_EQ(none.consoleReplySize, 0u);
+    EXPECT_EQ(none.restartDelayMs, 0u);
+    EXPECT_TRUE(none.statusFile.empty() && none.textFile.empty());
+}
+
 TEST(DevsimCommandLine, RefusesBadArguments) {
     const std::vector<std::vector<std::string>> cases = {
         {"--area", "4/2/1=x"},
@@ -196,6 +211,12 @@ TEST(DevsimCommandLine, RefusesBadArguments) {
         {"--login-word", "-1"},
         {"--login-word", "0x100000000"},
         {"--bind", "localhost"},
+        {"--console-reply-size", "0"},
+        {"--console-reply-size", "1048577"},
+        {"--status-file", ""},
+        {"--text-file", ""},
+        {"--dfu-out", ""},
+        {"--restart-delay", "600001"},
         {"--frobnicate", "1"},
         {"stray"},
     };
