@@ -22,6 +22,12 @@ namespace {
 using platform::Dialog;
 using T = CDlgTTY;
 
+// A field of a packed record by value (gtest would bind a reference to it).
+template <class T>
+T Value(T field) {
+    return field;
+}
+
 const QString kSevenBits = "If parity is None, only 8 data bits are supported.";
 const QString kApplyToAll = "Apply to all ports?";
 
@@ -133,18 +139,18 @@ TEST_F(PortDialog, ApplyToAllCopiesTheLineSettingsOnly) {
         SCOPED_TRACE(i);
         const TTYPortRecord& p = GatewayPortTable[static_cast<std::size_t>(i)];
         const TTYPortRecord& was = before[static_cast<std::size_t>(i)];
-        EXPECT_EQ(p.baud, 57600u);
+        EXPECT_EQ(Value(p.baud), 57600u);
         EXPECT_EQ(p.lineFormat, 2u << 5 | 3u << 2 | 2u);
         EXPECT_EQ(p.flow, 1u << 5);
         EXPECT_EQ(p.lineCarried[0], shown.lineCarried[0]);
         EXPECT_EQ(p.options, 3u);
-        EXPECT_EQ(p.timeoutMinutes, 77u);
+        EXPECT_EQ(Value(p.timeoutMinutes), 77u);
         // Per port: the TCP port, the description, the carried bytes of the network entry and
         // the access-control fields.
-        EXPECT_EQ(p.tcpPort, i == 2 ? 5003u : was.tcpPort);
+        EXPECT_EQ(Value(p.tcpPort), i == 2 ? 5003u : was.tcpPort);
         EXPECT_EQ(PortDescription(p), i == 2 ? "Shown port" : PortDescription(was));
         EXPECT_EQ(p.optionsCarried, was.optionsCarried);
-        EXPECT_EQ(p.portCarried, was.portCarried);
+        EXPECT_EQ(Value(p.portCarried), Value(was.portCarried));
         EXPECT_EQ(p.aclFlag, was.aclFlag);
         EXPECT_EQ(p.aclAddress[0], was.aclAddress[0]);
     }
@@ -173,8 +179,8 @@ TEST_F(PortDialog, NumbersAreHeldWhenTheEditIsLeftOrAButtonPressed) {
             d.ClickButton(platform::IDOK);
         });
         EXPECT_EQ(result, platform::IDOK);
-        EXPECT_EQ(GatewayPortTable[0].timeoutMinutes, 1440u);
-        EXPECT_EQ(GatewayPortTable[0].tcpPort, 65535u);
+        EXPECT_EQ(Value(GatewayPortTable[0].timeoutMinutes), 1440u);
+        EXPECT_EQ(Value(GatewayPortTable[0].tcpPort), 65535u);
     }
 }
 

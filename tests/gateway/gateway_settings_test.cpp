@@ -144,7 +144,7 @@ TEST_F(GatewayStore, SshRowsAreCheckedBeforeTheLoginChanges) {
         EXPECT_EQ(result.row, c.row);
         // The switch and the port are stored whatever follows.
         EXPECT_NE(flags & kGatewaySshBit, 0u);
-        EXPECT_EQ(ssh.sshPort, std::clamp(c.port, 0, 65535));
+        EXPECT_EQ(int{ssh.sshPort}, std::clamp(c.port, 0, 65535));
         EXPECT_STREQ(ssh.sshUser, c.storedUser ? c.storedUser : "gwadmin");
         if (c.newDigest) {
             EXPECT_EQ(
@@ -166,7 +166,7 @@ TEST_F(GatewayStore, SshSwitchedOffReadsNoRows) {
     values.sshPort = 1;
     EXPECT_EQ(Store(values).messageId, 0);
     EXPECT_EQ(flags & kGatewaySshBit, 0u);
-    EXPECT_EQ(ssh.sshPort, 22);
+    EXPECT_EQ(int{ssh.sshPort}, 22);
     EXPECT_STREQ(ssh.sshUser, "gwadmin");
 }
 
