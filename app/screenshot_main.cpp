@@ -39,6 +39,7 @@
 #include "platform/ui/modal_script.h"
 #include "platform/ui/resources.h"
 #include "settings/general_screenshots.h"
+#include "settings/gateway/gateway_screenshots.h"
 #include "settings/security/security_screenshots.h"
 #include "vexorlib.h"
 
@@ -222,6 +223,8 @@ int main(int argc, char** argv) {
         dialog = std::make_unique<StatusPreview>();
     } else if (auto filled = mxbeacon::MakeSecurityScreenshot(dialogId, variant)) {
         dialog = std::move(filled);
+    } else if (auto gateway = mxbeacon::MakeGatewayScreenshot(dialogId)) {
+        dialog = std::move(gateway);
     } else if (auto update = mxbeacon::MakeUpdateScreenshotDialog(dialogId)) {
         dialog = std::move(update);
     } else {
