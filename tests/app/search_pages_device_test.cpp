@@ -171,5 +171,30 @@ TEST_F(UsbPage, ARefusedLoginOpensThePortAgain) {
     EXPECT_EQ(test::Texts(answers), std::vector<QString>{test::String(111)});
 }
 
+// Save over USB: the device restarts behind the open port, and the page opens the port again 200 ms
+// later and shows the device once more (a device back within that time; a slower one gets 112).
+TEST_F(UsbPage, SaveRestartsTheDeviceAndThePageOpensThePortAgain) {
+    ASSERT_TRUE(Start({"--return-delay", "50"}));
+    ScopedModalScript script(kLimitMs);
+    ScopedMessageBoxAnswers answers;
+    test::RunMainDialog(script, [&](CmxBeaconDlg& main) {
+        CDlgUSB& page = main.m_dlgUSB;
+        OpenFromList(page);
+        ASSERT_TRUE(IsOpenState(page));
+        ASSERT_TRUE(main.m_tabSettings->isVisible());
+        main.ClickButton(CmxBeaconDlg::kSave);
+        EXPECT_TRUE(page.IsTimerRunning(CDlgUSB::kTimerReopen));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return !page.IsTimerRunning(CDlgUSB::kTimerReopen) && IsOpenedUSB() == 1 &&
+                       main.m_tabSettings->isVisible();
+            },
+            kLimitMs));
+        EXPECT_TRUE(IsOpenState(page));
+        EXPECT_EQ(page.m_list->GetItemCount(), 1);
+    });
+    EXPECT_EQ(test::Texts(answers), std::vector<QString>{test::String(131)});
+}
+
 }  // namespace
 }  // namespace mxbeacon
