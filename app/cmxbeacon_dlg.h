@@ -20,6 +20,7 @@
 #include "platform/ui/dialog.h"
 #include "settings/dlg_network.h"
 #include "settings/security/dlg_security.h"
+#include "settings/wlan/dlg_wlan.h"
 #include "vexorlib.h"
 
 namespace mxbeacon {
@@ -72,7 +73,7 @@ class CmxBeaconDlg : public platform::Dialog {
     CSplitter* m_pSplitter = nullptr;
     // Setting pages.
     CDlgNetwork m_dlgNetwork;
-    CPlaceholderPage m_dlgWLAN{133};
+    CDlgWLAN m_dlgWLAN;
     CPlaceholderPage m_dlgGeneral{134};
     CDlgSecurity m_dlgSecurity;
     QList<platform::Dialog*> m_listPages;
