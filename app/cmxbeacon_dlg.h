@@ -18,6 +18,7 @@
 #include "app/placeholder_page.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
+#include "settings/dlg_general.h"
 #include "settings/dlg_network.h"
 #include "settings/security/dlg_security.h"
 #include "settings/wlan/dlg_wlan.h"
@@ -74,7 +75,7 @@ class CmxBeaconDlg : public platform::Dialog {
     // Setting pages.
     CDlgNetwork m_dlgNetwork;
     CDlgWLAN m_dlgWLAN;
-    CPlaceholderPage m_dlgGeneral{134};
+    CDlgGeneral m_dlgGeneral;
     CDlgSecurity m_dlgSecurity;
     QList<platform::Dialog*> m_listPages;
     platform::Dialog* m_pCurrentPage = nullptr;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 
+#include "settings/general/row_common.h"
 #include "settings/ipv6_text.h"
 #include "settings/proptree/prop_tree_item_edit.h"
 #include "settings/setting_text.h"
@@ -17,11 +18,7 @@ namespace {
 CPropTreeItemEdit* AddAddressEdit(GeneralRowsTarget& page, const APPItemInfo& item,
                                   CPropTreeItem* parent, const QString& text) {
     auto* edit = new CPropTreeItemEdit;
-    const int n = item.labelLength < 0 ? 0 : std::min(item.labelLength, APPITEM_AREA_SIZE);
-    edit->label = Utf8BytesToString(static_cast<std::size_t>(n),
-                                    reinterpret_cast<const std::uint8_t*>(item.label));
-    edit->type = item.type;
-    edit->instance = item.instance;
+    TakeSetting(edit, item);
     edit->valueText = text;
     page.tree->AddItem(edit, parent);
     return edit;

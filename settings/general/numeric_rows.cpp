@@ -8,9 +8,9 @@
 
 #include "settings/general/number_text.h"
 #include "settings/general/option_text.h"
+#include "settings/general/row_common.h"
 #include "settings/proptree/prop_tree_item_combo.h"
 #include "settings/proptree/prop_tree_item_edit.h"
-#include "settings/setting_text.h"
 
 namespace mxbeacon {
 namespace {
@@ -20,18 +20,6 @@ T ReadExtra(const APPItemInfo& item, int offset) {
     T value;
     std::memcpy(&value, item.extra + offset, sizeof value);
     return value;
-}
-
-QString Text(const char* bytes, int length) {
-    const int n = length < 0 ? 0 : std::min(length, APPITEM_AREA_SIZE);
-    return Utf8BytesToString(static_cast<std::size_t>(n),
-                             reinterpret_cast<const std::uint8_t*>(bytes));
-}
-
-void TakeSetting(CPropTreeItem* row, const APPItemInfo& item) {
-    row->label = Text(item.label, item.labelLength);
-    row->type = item.type;
-    row->instance = item.instance;
 }
 
 // The row of a numeric setting: an edit for an empty option text, else a combo of the grammar's
@@ -48,7 +36,7 @@ struct NumericRow {
 NumericRow AddNumericRow(GeneralRowsTarget& page, const APPItemInfo& item, CPropTreeItem* parent,
                          int editKind) {
     NumericRow made;
-    const QString option = Text(item.option, item.optionLength);
+    const QString option = SettingText(item.option, item.optionLength);
     if (option.isEmpty()) {
         made.edit = new CPropTreeItemEdit;
         TakeSetting(made.edit, item);

@@ -11,10 +11,15 @@
 
 namespace mxbeacon {
 
-// What the builders and writers work on: the page's tree and the device settings block.
+class ItemRules;
+
+// What the builders and writers work on: the page's tree and the device settings block; the tree
+// building also reads the application settings block and collects the rules.
 struct GeneralRowsTarget {
     PropTreeModel* tree = nullptr;
     std::uint8_t* envs = nullptr;
+    const std::uint8_t* appenv = nullptr;
+    ItemRules* rules = nullptr;
 };
 
 CPropTreeItem* AddAPPInt16Item(GeneralRowsTarget& page, const APPItemInfo& item,

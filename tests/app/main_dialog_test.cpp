@@ -286,7 +286,8 @@ TEST(MainDialog, ExportWritesTheWholeBlockForItsOwnerOnly) {
     QByteArray block = test::ReadFixture("envs_vx200.bin");
     RunMainDialog(script, [&](CmxBeaconDlg& main) {
         test::LoadBlockAsIfConnected(main, block);
-        std::strcpy(main.m_Settings.comment, "Edited on the page");
+        // The comment reaches the record through the General page's save step.
+        main.m_dlgGeneral.Item<QLineEdit>(CDlgGeneral::kComment)->setText("Edited on the page");
         for (int i = 0; i < 3; ++i)
             platform::FindMenuItem(main.MenuBar(), CmxBeaconDlg::kExportSettings)->trigger();
         block = QByteArray(reinterpret_cast<const char*>(main.m_pENVSBuffer.get()), block.size());

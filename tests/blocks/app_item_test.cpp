@@ -39,8 +39,9 @@ TEST_F(AppItemTest, DefinitionWithLabelRuleAndLimits) {
     EXPECT_EQ(info->ruleLength, 12);
     EXPECT_EQ(info->descriptionLength, 20 + 12 + 4);
     EXPECT_EQ(info->extraLength, 8);
-    EXPECT_EQ(Le32(info->extra), 100);
-    EXPECT_EQ(Le32(info->extra + 4), 60000);
+    EXPECT_EQ(info->extra[0] | (info->extra[1] << 8), 100);
+    EXPECT_EQ(info->extra[2] | (info->extra[3] << 8), 60000);
+    EXPECT_EQ(Le32(info->extra + 4), 0);
     EXPECT_EQ(info->length, 4 + 4 + 36 + 8 + 4);
 }
 
