@@ -81,6 +81,8 @@ void CDlgScan::EnableButtons(bool enabled) {
 }
 
 void CDlgScan::Search() {
+    // A Search clicked before the first scan began by itself: one scan.
+    KillTimer(kTimerStart);
     m_nDots = 0;
     EnableButtons(false);
     m_strStatus = QString::fromLatin1(m_searching);

@@ -102,11 +102,11 @@ void CWndScanList::OnPaint() {
         dc.IntersectClipRect(client);
         dc.Painter().translate(client.topLeft());
         dc.SelectFont(m_font);
+        dc.SetBkMode(TRANSPARENT);
         const QRect local(QPoint(0, 0), client.size());
         if (m_bShowRows == 0) {
             PaintStatus(dc, local);
         } else if (m_pItems != nullptr) {
-            dc.SetBkMode(TRANSPARENT);
             PaintRows(dc, local);
         }
         dc.Painter().translate(-client.topLeft());

@@ -40,6 +40,7 @@ class CWndScanList : public platform::Window<QWidget> {
     const QString& Status() const { return m_strStatus; }
     int RowHeight() const { return m_nRowHeight; }
     int ScrollPos() const { return m_bar->GetScrollInfo().nPos; }
+    platform::ScrollInfo GetScrollInfo() const { return m_bar->GetScrollInfo(); }
     // The area rows are drawn in, in the window's coordinates: inside the border, left of the
     // scroll bar.
     QRect ClientRect() const;
