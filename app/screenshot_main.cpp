@@ -37,6 +37,7 @@
 #include "platform/ui/fake_clock.h"
 #include "platform/ui/modal_script.h"
 #include "platform/ui/resources.h"
+#include "settings/general_screenshots.h"
 #include "settings/security/security_screenshots.h"
 #include "vexorlib.h"
 
@@ -175,7 +176,7 @@ int main(int argc, char** argv) {
     if (output.isEmpty()) {
         std::fprintf(stderr,
                      "usage: mxbeacon-screenshot [--language N] [--dialog ID] [--wait-mode N] "
-                     "[--connect PORT [--settings-tab N]] OUTPUT.png\n");
+                     "[--connect PORT [--settings-tab N] [--variant general-open]] OUTPUT.png\n");
         return 2;
     }
     if (!mxbeacon::PrepareProgram()) return 2;
@@ -243,6 +244,8 @@ int main(int argc, char** argv) {
                 result = 5;
             } else {
                 main.m_tabSettings->Bar()->setCurrentIndex(settingsTab);  // as a click selects it
+                if (variant == QLatin1String("general-open"))
+                    mxbeacon::ShowGeneralScreenshotState(main.m_dlgGeneral);
             }
         }
         QApplication::processEvents();

@@ -80,6 +80,17 @@ class TreeLineEdit final : public platform::Window<QLineEdit> {
         platform::ConnectEditNotifications(this);
     }
 
+    // Enter accepts and Escape means nothing here; neither reaches the dialogs around the tree,
+    // which would otherwise take them as their own (the main window swallows both).
+    bool PreTranslateMessage(const platform::Msg& msg) override {
+        if (msg.message != platform::WM_KEYDOWN) return false;
+        if (msg.wParam == platform::VK_RETURN) {
+            item_->OnAccept();
+            return true;
+        }
+        return msg.wParam == platform::VK_ESCAPE;
+    }
+
   protected:
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
         switch (msg) {

@@ -7,12 +7,14 @@
 #include <QLineEdit>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <map>
 
 #include "app/dlg_console.h"
 #include "app/dlg_login.h"
 #include "app/dlg_status.h"
 #include "app/dlg_upgrade_pkg.h"
 #include "app/dlg_wait.h"
+#include "app/gateway/gateway_blocks.h"
 #include "app/login_cache.h"
 #include "platform/core/event_wait.h"
 #include "platform/ui/fake_clock.h"
@@ -272,6 +274,98 @@ TEST_F(ConnectionFlow, SaveWritesTheImportedValuesOrSaysItCouldNot) {
         EXPECT_EQ(info.ipv4Address, 0x1400000Au);  // 10.0.0.20 as stored
         device.Stop();
     }
+}
+
+// Offsets of the items of a sound block by type and sub, walked by their lengths alone.
+std::map<std::pair<int, int>, std::pair<int, int>> ItemsOf(const QByteArray& block) {
+    auto le16 = [&](int at) {
+        return static_cast<std::uint8_t>(block[at]) | static_cast<std::uint8_t>(block[at + 1]) << 8;
+    };
+    std::map<std::pair<int, int>, std::pair<int, int>> items;  // (type, sub) -> (offset, length)
+    for (int at = 16; at + 4 <= block.size() && at < le16(4) && le16(at + 2) > 0;
+         at += le16(at + 2)) {
+        items[{static_cast<std::uint8_t>(block[at]), static_cast<std::uint8_t>(block[at + 1])}] = {
+            at, le16(at + 2)};
+    }
+    return items;
+}
+
+// A serial gateway's table entries, edited as its General page and port dialog edit them, reach
+// the device's block with Save: in their own items, with sound CRCs (the simulator keeps only a
+// sound block), the slot tails and every other byte as the device had them.
+TEST_F(ConnectionFlow, SaveWritesAGatewaysEditedEntriesIntoTheDevicesBlock) {
+    const QByteArray original = test::ReadFixture("envs_mgx7016.bin");
+    const int port = device.Start({"--product", "MGX-7016", "--mac", kMac, "--settings",
+                                   Fixture("identity_settings.txt"), "--area",
+                                   "3/2/1=" + Fixture("envs_mgx7016.bin"), "--envs-out", envsOut});
+    ASSERT_GT(port, 0) << device.Log();
+    AddDefaultLogin(kMac, "admin", "admin");
+    ScopedModalScript script(kLimitMs);
+    ScopedMessageBoxAnswers answers;
+    test::RunMainDialog(script, [&](CmxBeaconDlg& main) {
+        ASSERT_EQ(Connect(main, Record(port, true)), 1);
+        ASSERT_EQ(GatewayPortCount, 16);
+        TTYPortRecord& third = GatewayPortTable[3];
+        third.baud = 921600;
+        third.lineFormat = 2 << 5 | 3 << 2 | 2;  // odd parity, 8 data bits, 2 stop bits
+        third.tcpPort = 5003;
+        std::memset(third.description, 0, sizeof third.description);
+        std::strcpy(third.description, "Edited line");
+        TTYPortRecord& last = GatewayPortTable[15];
+        std::strcpy(last.description, "Port 16 edited");
+        GatewayPortTable[2].aclFlag = 32;  // the empty access-control entry gets an address
+        const std::uint8_t acl[4] = {10, 1, 2, 3};
+        std::memcpy(GatewayPortTable[2].aclAddress, acl, 4);
+        GatewaySSHRecord.sshPort = 2022;
+        main.ClickButton(CmxBeaconDlg::kSave);
+        platform::WaitWhile([] { return GetConnectType() != CONNECT_NONE; }, 5000);
+        EXPECT_TRUE(main.m_tabSettings->isVisible());
+    });
+    FreeGatewayPorts();
+    GatewayDeviceFlag = 0;
+    ASSERT_EQ(test::Texts(answers), std::vector<QString>{test::String(131)});
+    const QByteArray stored = StoredBlock();
+    ASSERT_EQ(stored.size(), original.size());
+    ENVSInfo info{};
+    EXPECT_EQ(DecodeENVS(stored.constData(), &info), ENVS_OK);
+
+    const auto items = ItemsOf(original);
+    ASSERT_EQ(ItemsOf(stored), items);
+    auto value = [&](const QByteArray& block, int type, int sub, int at, int size) {
+        return block.mid(items.at({type, sub}).first + 4 + at, size);
+    };
+    auto le = [](std::initializer_list<int> bytes) {
+        QByteArray b;
+        for (int x : bytes) b.append(static_cast<char>(x));
+        return b;
+    };
+    // Port 3 in the serial item: 921600 = 0x0E1000, the new line format, flow and the carried
+    // bytes as they were.
+    EXPECT_EQ(value(stored, 0x93, 0x10, 24, 6), le({0x00, 0x10, 0x0E, 0x00, 0x4E, 0x00}));
+    EXPECT_EQ(value(stored, 0x93, 0x10, 30, 2), value(original, 0x93, 0x10, 30, 2));
+    EXPECT_EQ(value(stored, 0x93, 0x11, 26, 2), le({0x8B, 0x13}));  // 5003
+    EXPECT_EQ(value(stored, 0x93, 0x12, 96, 30), QByteArray("Edited line").leftJustified(30, '\0'));
+    EXPECT_EQ(value(stored, 0x93, 0x12, 480, 14), QByteArray("Port 16 edited"));
+    EXPECT_EQ(value(stored, 0x93, 0x13, 16, 8), le({0x12, 32, 0x5A, 0x5B, 10, 1, 2, 3}));
+    EXPECT_EQ(value(stored, 0x0D, 0x03, 0, 4), le({0x01, 0x02, 0xE6, 0x07}));  // port 2022
+
+    // Everything else, the 32-byte slots' last two bytes included, is the device's.
+    QByteArray masked = stored;
+    auto keep = [&](int type, int sub, int at, int size) {
+        const int from = items.at({type, sub}).first + 4 + at;
+        masked.replace(from, size, original.mid(from, size));
+    };
+    keep(0x93, 0x10, 24, 6);
+    keep(0x93, 0x11, 26, 2);
+    keep(0x93, 0x12, 96, 30);
+    keep(0x93, 0x12, 480, 30);
+    keep(0x93, 0x13, 16, 8);
+    keep(0x0D, 0x03, 2, 2);
+    for (const auto& item : items) {  // the CRCs of the items written
+        const auto [at, length] = item.second;
+        masked.replace(at + length - 2, 2, original.mid(at + length - 2, 2));
+    }
+    EXPECT_EQ(masked, original);
 }
 
 TEST_F(ConnectionFlow, RebootClearsTheDeviceOrKeepsItClosed) {

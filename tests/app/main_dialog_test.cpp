@@ -368,6 +368,28 @@ TEST(MainDialog, ImportTakesOnlyAWholeFileOfTheSameProduct) {
     }
 }
 
+// A file whose items only partly match the device's block: the block ends as make_blocks.py
+// builds it with just the matching values changed (fresh CRCs, same layout); the comment of
+// another length, the setting of another size and the item the device lacks leave it alone.
+TEST(MainDialog, ImportReplacesOnlyTheItemsThatMatchTheDevicesBlock) {
+    test::ConfigHome home;
+    const QByteArray device = test::ReadFixture("envs_vx200.bin");
+    const QByteArray expected = test::ReadFixture("envs_vx200_after_partial.bin");
+    ASSERT_EQ(device.size(), expected.size());
+    ScopedModalScript script;
+    ScopedMessageBoxAnswers answers;
+    RunMainDialog(script, [&](CmxBeaconDlg& main) {
+        test::LoadBlockAsIfConnected(main, device);
+        ASSERT_EQ(main.ImportSettingsFile(test::Fixture("envs_vx200_partial.bin")), 1);
+        const auto* buffer = reinterpret_cast<const char*>(main.m_pENVSBuffer.get());
+        EXPECT_EQ(QByteArray(buffer, expected.size()), expected);
+        EXPECT_EQ(QByteArray(buffer + expected.size(), 64), QByteArray(64, '\0'));
+        EXPECT_STREQ(main.m_Settings.comment, "Lab bench unit");
+        EXPECT_EQ(main.m_Settings.ipv4Address, 0x0708090Au);  // 10.9.8.7 as stored
+    });
+    EXPECT_TRUE(answers.Calls().empty());
+}
+
 TEST(MainDialog, RebootWithoutAConnectionSaysSo) {
     test::ConfigHome home;
     ScopedModalScript script;

@@ -11,6 +11,7 @@
 #include "app/dlg_login.h"
 #include "app/gateway/gateway_blocks.h"
 #include "platform/core/event_wait.h"
+#include "platform/ui/menu.h"
 #include "tests/app/main_dialog_fixture.h"
 #include "tests/support/usb_test_ports.h"
 
@@ -176,6 +177,24 @@ TEST_F(UsbConnect, APortThatGoesAwayEndsTheDevice) {
             EXPECT_EQ(test::Texts(answers), std::vector<QString>{test::String(133)});
         }
     }
+}
+
+// Reboot over USB: the device's restart takes the port away, which was not expected, so the user
+// hears that the connection ended and the device is cleared.
+TEST_F(UsbConnect, RebootEndsTheConnectionWith133) {
+    ASSERT_TRUE(Start(Device("VX-200", "envs_vx200.bin")));
+    ScopedModalScript script(kLimitMs);
+    ScopedMessageBoxAnswers answers({platform::IDYES});
+    test::RunMainDialog(script, [&](CmxBeaconDlg& main) {
+        ASSERT_EQ(main.SendMessage(WM_CONNECT_USB, kPort), 1);
+        platform::FindMenuItem(main.MenuBar(), CmxBeaconDlg::kReboot)->trigger();
+        platform::WaitWhile([] { return IsOpenedUSB() != 0; }, 5000);
+        EXPECT_EQ(IsOpenedUSB(), 0);
+        EXPECT_FALSE(main.m_tabSettings->isVisible());
+        EXPECT_STREQ(main.m_szProductName, "");
+    });
+    EXPECT_EQ(test::Texts(answers), (std::vector<QString>{test::String(158), test::String(133)}));
+    EXPECT_EQ(script.Pending(), 0u);
 }
 
 // Save over USB: the port stays open for the write, the device restarts, and the USB page is

@@ -230,3 +230,51 @@ TEST(APPTree, SummariesExpandAllAndTheSaveCheck) {
 
 }  // namespace
 }  // namespace mxbeacon
+
+namespace mxbeacon {
+namespace {
+
+// The rows of a loaded fixture that carry a mark, by label.
+QStringList MarkedRows(CPropTreeItem* row) {
+    QStringList marked;
+    for (CPropTreeItem* c = row->child; c != nullptr; c = c->sibling) {
+        if (c->invalid || c->rangeMark) marked << c->label;
+        marked << MarkedRows(c);
+    }
+    return marked;
+}
+
+TEST(APPTree, FixturePairsLoad) {
+    const Bytes envs = blocktest::InBuffer(blocktest::Fixture("envs_general.bin"));
+    for (const char* name : {"appenv_general.bin", "appenv_general_ko.bin"}) {
+        Loaded loaded({}, envs);
+        loaded.appenv = blocktest::InBuffer(blocktest::Fixture(name));
+        loaded.page.appenv = loaded.appenv.data();
+        BuildAPPTree(loaded.page);
+        CPropTreeItem* top = loaded.tree.Root().child;
+        ASSERT_NE(top, nullptr) << name;
+        EXPECT_EQ(loaded.tree.nextId - 1, 46) << name;
+        EXPECT_EQ(loaded.RuleOwners().join(u' '), "9006 9801 9a01") << name;
+        const QStringList marked = MarkedRows(top);
+        ASSERT_EQ(marked.size(), 2) << name;
+        EXPECT_EQ(marked[1], "Flow Control");
+        auto refused = ValidateAPPItems(&loaded.tree.Root());
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->row->label, marked[0]);
+    }
+    {
+        Loaded loaded({}, envs);
+        loaded.appenv = blocktest::InBuffer(blocktest::Fixture("appenv_general_damaged.bin"));
+        loaded.page.appenv = loaded.appenv.data();
+        BuildAPPTree(loaded.page);
+        ASSERT_NE(loaded.tree.Root().child, nullptr);
+        EXPECT_EQ(loaded.Picture().toStdString(),
+                  "Damaged settings (Self (Self; Gain=1<32); A (B (A; Gain=1<32)); "
+                  "Short text#; Sample rate (Hz)=100<32)");
+        // The rules that are no rules run without effect on the sound rows.
+        EXPECT_FALSE(ValidateAPPItems(&loaded.tree.Root()));
+    }
+}
+
+}  // namespace
+}  // namespace mxbeacon

@@ -1,0 +1,175 @@
+// Connect to pages shown, over the secure WebSocket on loopback against the simulated device:
+// the main window's connect of a search record (WM_CONNECT_NETWORK: the wait dialog, ConnectWSS,
+// the ready status, both blocks read and decoded, the pages filled, shown and painted, the link
+// closed), less the 300 ms its wait dialog waits by design (100 ms before it connects, 200 ms
+// after the ready status); beside it a minimal client of the library doing only the work:
+// ConnectWSS, the ready status, GetENVS, GetAPPENV, DisconnectWSS.
+//
+// Goal: the main window within 1.2 x the minimal client. Exits 1 when it cannot measure.
+
+#include <benchmark/benchmark.h>
+#include <net/if.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "app/cmxbeacon_dlg.h"
+#include "app/login_cache.h"
+#include "app/page_messages.h"
+#include "bench/support/bench_report.h"
+#include "platform/core/event_wait.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/modal_script.h"
+#include "platform/ui/resources.h"
+#include "res/program_resources.h"
+#include "tests/app/devsim_wss.h"
+#include "vexorlib.h"
+
+namespace {
+
+constexpr double kDesignedWaitMs = 300;  // timer 11 (100 ms) and timer 12 (200 ms)
+constexpr double kGoalRatio = 1.2;
+constexpr char kMac[] = "00:11:22:aa:bb:cc";
+
+int g_port = 0;
+std::string g_error;
+
+QString Fixture(const char* name) {
+    return QStringLiteral(MXBEACON_FIXTURE_DIR "/") + QString::fromLatin1(name);
+}
+
+double Ms(const QElapsedTimer& t) {
+    return static_cast<double>(t.nsecsElapsed()) / 1e6;
+}
+
+// The device closes its side of the last link before the next one starts.
+void Settle() {
+    platform::WaitWhile([] { return true; }, 20);
+}
+
+int g_status = 0;
+void RecordStatus(int code) {
+    g_status = code;
+}
+
+void BM_MinimalClient(benchmark::State& state) {
+    auto envs = std::make_unique<std::uint8_t[]>(mxbeacon::CmxBeaconDlg::kBlockSize);
+    auto appenv = std::make_unique<std::uint8_t[]>(mxbeacon::CmxBeaconDlg::kBlockSize);
+    CallbackDeviceStatus(RecordStatus);
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        g_status = 0;
+        bool ok = ConnectWSS("127.0.0.1", "vexor", g_port, "admin", "admin") == 0;
+        if (ok) platform::WaitWhile([] { return g_status == 0; }, 15000);
+        ok = ok && g_status == DEVSTAT_WSS_READY && GetENVS(envs.get()) > 0 &&
+             GetAPPENV(appenv.get()) > 0;
+        DisconnectWSS();
+        state.SetIterationTime(Ms(t) / 1000);
+        if (!ok) {
+            g_error =
+                "the minimal client's session failed (status " + std::to_string(g_status) + ")";
+            state.SkipWithError(g_error.c_str());
+            break;
+        }
+        Settle();
+    }
+    CallbackDeviceStatus(nullptr);
+}
+
+// A LAN search record of the device, heard on the loopback adapter (inside its subnet, so no
+// host route is needed), whose login the cache holds.
+_NETWORK Record() {
+    _NETWORK r{};
+    r.secure = 1;
+    r.port = g_port;
+    r.adapterIndex = static_cast<std::int32_t>(if_nametoindex("lo"));
+    std::strcpy(r.ip, "127.0.0.1");
+    std::strcpy(r.path, "vexor");
+    std::strcpy(r.device, "VX-200");
+    std::strcpy(r.eui, kMac);
+    return r;
+}
+
+void BM_MainWindowConnect(benchmark::State& state) {
+    mxbeacon::FreeLoginCache();
+    mxbeacon::AddDefaultLogin(kMac, "admin", "admin");
+    platform::ScopedModalScript script(600000);
+    platform::ScopedMessageBoxAnswers answers;  // none expected; a failure would show one
+    mxbeacon::CmxBeaconDlg main;
+    script.When(mxbeacon::CmxBeaconDlg::kTemplate, [&](platform::Dialog&) {
+        const _NETWORK record = Record();
+        for (auto _ : state) {
+            QElapsedTimer t;
+            t.start();
+            const auto result = main.SendMessage(mxbeacon::WM_CONNECT_NETWORK,
+                                                 reinterpret_cast<platform::WPARAM>(&record), 0);
+            QApplication::processEvents();  // the pages painted
+            state.SetIterationTime(Ms(t) / 1000);
+            if (result != 1 || !main.m_tabSettings->isVisible()) {
+                state.SkipWithError("the main window's connect failed");
+                break;
+            }
+            Settle();
+        }
+        main.close();
+    });
+    main.DoModal();
+    mxbeacon::FreeLoginCache();
+}
+
+BENCHMARK(BM_MinimalClient)
+    ->Iterations(6)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MainWindowConnect)
+    ->Iterations(6)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QTemporaryDir home;  // the main window writes its preferences when it closes
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
+    platform::Resources& resources = platform::Resources::Instance();
+    if (!resources.HasLanguage(platform::kLangEnglish) && !mxbeacon::RegisterProgramResources())
+        return bench::Failed("the program's resources are damaged");
+    resources.SetLanguage(platform::kLangEnglish);
+
+    mxbeacon::test::DevsimWss device;
+    g_port = device.Start({"--product", "VX-200", "--mac", kMac, "--settings",
+                           Fixture("identity_settings.txt"), "--area",
+                           "3/2/1=" + Fixture("envs_vx200.bin"), "--area",
+                           "3/2/6=" + Fixture("appenv_vx200.bin")});
+    if (g_port <= 0) return bench::Failed("the simulator did not start: " + device.Log());
+
+    benchmark::Initialize(&argc, argv);
+    bench::MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    if (!reporter.errors.empty()) return bench::Failed(reporter.errors.front());
+    const auto ours = reporter.times.find("BM_MainWindowConnect");
+    const auto minimal = reporter.times.find("BM_MinimalClient");
+    if (ours == reporter.times.end() || minimal == reporter.times.end() || minimal->second <= 0)
+        return bench::Failed("a connect was not measured");
+
+    const double work = ours->second - kDesignedWaitMs;
+    std::printf("\nmain window: %.1f ms, less the %.0f ms its wait dialog waits: %.1f ms\n",
+                ours->second, kDesignedWaitMs, work);
+    std::printf("minimal client: %.1f ms\n", minimal->second);
+    bench::ReportFigure("connect: main window to pages shown over the minimal client",
+                        work / minimal->second, "x", kGoalRatio, bench::Better::Lower);
+    return 0;
+}
