@@ -240,15 +240,7 @@ LRESULT CmxBeaconDlg::OnLoadSettings() {
     std::memcpy(m_szProductName, m_Settings.device, sizeof m_szProductName - 1);
     if (m_pWaitDlg) m_pWaitDlg->SendMessage(WM_CHILD_STATUS, 0, 0);
 
-    if (const char* host = GetHost()) {
-        std::strncpy(DeviceIdentity.host, host, sizeof DeviceIdentity.host - 1);
-    }
-    if (const char* clientId = GetClientID()) {
-        std::strncpy(DeviceIdentity.clientId, clientId, sizeof DeviceIdentity.clientId - 1);
-    }
-    if (const std::uint8_t* mcu = GetMCUID()) {
-        std::memcpy(DeviceIdentity.mcuId, mcu, sizeof DeviceIdentity.mcuId);
-    }
+    FillDeviceIdentity();
     return 1;
 }
 

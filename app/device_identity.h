@@ -22,4 +22,7 @@ struct DeviceIdentityRecord {
 
 extern DeviceIdentityRecord DeviceIdentity;
 
+// Zeroes DeviceIdentity and copies it from the library's session (after a connect).
+void FillDeviceIdentity();
+
 }  // namespace mxbeacon

@@ -9,6 +9,7 @@
 #include "app/main_window.h"
 #include "app/page_messages.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/resources.h"
 #include "settings/general/app_tree.h"
 #include "settings/general_gateway.h"
 
@@ -20,6 +21,8 @@ namespace {
 
 constexpr int kMsgCommentTooLong = 126;
 constexpr int kMsgSaveChangedPorts = 220;
+constexpr int kStrGeneral = 115;
+constexpr int kStrSerialPorts = 221;
 constexpr int kTreeTop = 35;
 constexpr int kGatewayTreeHeight = 150;
 
@@ -37,7 +40,7 @@ GeneralRowsTarget CDlgGeneral::Rows() {
 
 bool CDlgGeneral::PreTranslateMessage(const Msg& msg) {
     if (msg.message == WM_KEYDOWN && (msg.wParam == VK_RETURN || msg.wParam == VK_ESCAPE) &&
-        m_editComment != nullptr && m_editComment->hasFocus()) {
+        m_editComment != nullptr && (msg.target == m_editComment || m_editComment->hasFocus())) {
         return true;
     }
     return Dialog::PreTranslateMessage(msg);
@@ -48,10 +51,11 @@ bool CDlgGeneral::OnInitDialog() {
     m_editComment = Item<QLineEdit>(kComment);
     const QRect client = GetClientRect();
     m_tree.Create(TREE_STYLE_NOTIFY, QRect(QPoint(0, 0), client.size()), this, kTree);
-    m_tree.setAccessibleName(QStringLiteral("Settings"));
+    const Resources& strings = Resources::Instance();
+    m_tree.setAccessibleName(strings.LoadString(kStrGeneral).value_or(QString()));
     m_listPorts = new CMyListCtrl(this);
     SetControlId(m_listPorts, kPorts);
-    m_listPorts->setAccessibleName(QStringLiteral("Serial ports"));
+    m_listPorts->setAccessibleName(strings.LoadString(kStrSerialPorts).value_or(QString()));
     m_listPorts->setGeometry(QRect());
     InsertPortListColumns(this);
     return true;

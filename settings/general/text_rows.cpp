@@ -270,7 +270,17 @@ void WriteAPPList(GeneralRowsTarget& page, CPropTreeItem* row) {
     if (fields.empty()) return;
     QStringList texts;
     for (const CPropTreeItemEdit* edit : fields) texts << edit->valueText;
-    const QString joined = texts.join(u',');
+    QString joined = texts.join(u',');
+    // Limits count characters but the room is in bytes: when the joined text had to be cut, the
+    // fields show what the block keeps.
+    const QByteArray bytes = Utf8Within(joined, fields.front()->maximum);
+    if (const QString kept = QString::fromUtf8(bytes); kept != joined) {
+        joined = kept;
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            fields[i]->valueText = ExtractField(kept, u",", static_cast<int>(i));
+            fields[i]->ShowValue();
+        }
+    }
     for (CPropTreeItemEdit* edit : fields) {
         edit->textLimit = edit->maximum + static_cast<int>(edit->valueText.size() - joined.size());
         if (edit->textLimit <= 0) {
@@ -279,7 +289,6 @@ void WriteAPPList(GeneralRowsTarget& page, CPropTreeItem* row) {
             edit->flags &= ~PIF_DISABLED;
         }
     }
-    const QByteArray bytes = Utf8Within(joined, fields.front()->maximum);
     SetAPPAscii(page.envs, header->type, header->instance, bytes.constData());
 }
 

@@ -7,6 +7,7 @@
 #include "app/controls/message_box.h"
 #include "app/controls/page_background.h"
 #include "app/controls/text_convert.h"
+#include "app/device_identity.h"
 #include "app/page_messages.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/file_dialog.h"
@@ -56,12 +57,6 @@ bool PasswordBytes(const QString& text, char (&out)[kPasswordBytes + 1]) {
     if (static_cast<std::size_t>(text.toUtf8().size()) > kPasswordBytes) return false;
     StringToAnsi(text, out, kPasswordBytes);
     return true;
-}
-
-template <std::size_t N>
-void CopyText(char (&out)[N], const char* text) {
-    std::memset(out, 0, N);
-    if (text != nullptr) std::strncpy(out, text, N - 1);
 }
 
 }  // namespace
@@ -136,8 +131,6 @@ void CDlgSecurity::ReadDeviceState() {
     GetLoginUser(&m_user);
     GetLoginPassword(m_szLoginPassword);
     m_szLoginPassword[sizeof m_szLoginPassword - 1] = '\0';
-    CopyText(m_szHostName, GetHost());
-    CopyText(m_szClientID, GetClientID());
     std::memset(m_szClientName, 0, sizeof m_szClientName);
     for (std::vector<char>* text : {&m_hostText, &m_clientText, &m_rootText}) {
         std::fill(text->begin(), text->end(), '\0');
@@ -338,13 +331,13 @@ void CDlgSecurity::OnWriteCertificate() {
             const auto* a = reinterpret_cast<const std::uint8_t*>(&m_pSettings->ipv4Address);
             commonName = QStringLiteral("%1.%2.%3.%4").arg(a[0]).arg(a[1]).arg(a[2]).arg(a[3]);
         } else {
-            commonName = Utf8ToString(sizeof m_szHostName, m_szHostName);
+            commonName = Utf8ToString(sizeof DeviceIdentity.host, DeviceIdentity.host);
             if (commonName.isEmpty()) commonName = QStringLiteral("localhost");
         }
         StringToAnsi(commonName, request.CN, sizeof request.CN - 1);
     } else if (type == kClient) {
-        StringToAnsi(Utf8ToString(sizeof m_szClientID, m_szClientID), request.CN,
-                     sizeof request.CN - 1);
+        StringToAnsi(Utf8ToString(sizeof DeviceIdentity.clientId, DeviceIdentity.clientId),
+                     request.CN, sizeof request.CN - 1);
         form.m_nNeedsCA = 1;
     }
     form.m_pRequest = &request;

@@ -71,7 +71,8 @@ class CDlgSecurity : public platform::Dialog {
                                  platform::LPARAM lParam) override;
 
   protected:
-    // What the device told at the connect: user, login password, certificates, names.
+    // What the device told at the connect: user, login password, certificates. Its host name
+    // and client ID are the main window's DeviceIdentity.
     void ReadDeviceState();
     // The controls from that state and the record.
     void ShowDeviceState();
@@ -107,9 +108,6 @@ class CDlgSecurity : public platform::Dialog {
     std::vector<char> m_hostText, m_clientText, m_rootText;  // CERT_TEXT_SIZE each
     char m_szClientName[CERT_COMMON_NAME_SIZE] = {};
     char m_szLoginPassword[33] = {};
-    // The device's host name and client ID, as the device told them at the connect.
-    char m_szHostName[32] = {};
-    char m_szClientID[20] = {};
 };
 
 void LoadSecurityPage(CDlgSecurity* page, ENVSInfo* settings);

@@ -269,6 +269,8 @@ int Serve(const devsim::Options& options) {
         server.device().CloseAfterReply();
     };
     if (!SetUp(options, server.device(), identity, secrets, envs)) return 1;
+    // One MCU ID: the one the TLS hint names is the one identify reports (and salts keys with).
+    identity.mcuId.assign(config.psk.mcu_id.begin(), config.psk.mcu_id.end());
     std::string error;
     if (!server.Start(&error)) {
         std::cerr << "vexor-devsim: " << error << "\n";

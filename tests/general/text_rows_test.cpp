@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(ByType, TextRows, ::testing::Values(
              "List (A=abc<13; B=<10; C=f<11)", 3, Act::Type, "fghijklmnop", "abc,,fghijklmnop",
              "List (A=abc<3; B=<0#; C=fghijklmnop<11)"},
     TextCase{"ListCutAtACharacter", 0xFB, 12, 2, "", TextArea("", 12),
-             "List (0=<8; 1=<8)", 1, Act::Type, "가나다", "가나", "List (0=가나다<7; 1=<4)"},
+             "List (0=<8; 1=<8)", 1, Act::Type, "가나다", "가나", "List (0=가나<8; 1=<6)"},
     TextCase{"ListCountFromTheLowSixBits", 0xFB, 12, 0xC1, "", TextArea("a,b", 12),
              "List (0=a<6)", 1, Act::Commit, "", "a", "List (0=a<8)"},
     TextCase{"ListTooSmall", 0xFB, 3, 3, "", TextArea("a", 12),

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/device_identity.h"
 #include "app/page_messages.h"
 #include "platform/core/event_wait.h"
 #include "platform/ui/message_box.h"
@@ -30,7 +31,7 @@ using Bytes = std::vector<std::uint8_t>;
 inline constexpr std::uint8_t kCreds = devsim::SecretStore::kCredentialArea;
 inline constexpr std::uint8_t kCerts = devsim::SecretStore::kCertificateArea;
 
-inline Bytes Fixture(const std::string& name) {
+inline Bytes FixtureBytes(const std::string& name) {
     std::ifstream in(std::string(VEXOR_FIXTURE_DIR) + "/" + name, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
@@ -92,8 +93,8 @@ class SecurityDeviceTest : public ::testing::Test {
 
     void SetUp() override {
         CallbackDeviceStatus(RecordStatus);
-        store.SetBlock(kCreds, Fixture("creds_vx200.bin"));  // keys for users 0 to 2 only
-        store.SetBlock(kCerts, Fixture("certs_vx200.bin"));  // root certificate 0 only
+        store.SetBlock(kCreds, FixtureBytes("creds_vx200.bin"));  // keys for users 0 to 2 only
+        store.SetBlock(kCerts, FixtureBytes("certs_vx200.bin"));  // root certificate 0 only
         main.ensure = [this]() -> platform::LRESULT {
             if (GetConnectType() == CONNECT_WSS && IsConnectedWSS()) return kind;
             return Connect() ? kind : 0;
@@ -151,6 +152,7 @@ class SecurityDeviceTest : public ::testing::Test {
             created = true;
         }
         ASSERT_TRUE(Connect());
+        FillDeviceIdentity();
         LoadSecurityPage(&page, &settings);
     }
     void Command(int id, platform::UINT code = platform::BN_CLICKED) {

@@ -216,7 +216,7 @@ TEST_F(SecurityPage, AdminSavesTheFlagsWithItsDisabledEdits) {
     EXPECT_EQ(ApplyPasswordChange(&page), 1);
     EXPECT_TRUE(boxes.Calls().empty());
     StopDevice();
-    EXPECT_EQ(store.block(kCreds), Fixture("creds_vx200.bin"));  // nothing was written
+    EXPECT_EQ(store.block(kCreds), FixtureBytes("creds_vx200.bin"));  // nothing was written
 }
 
 TEST_F(SecurityPage, PasswordChangeStoresTheKeyTheNextLoginUses) {
