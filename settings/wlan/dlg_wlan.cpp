@@ -189,6 +189,9 @@ void LoadWLANPage(CDlgWLAN* page, ENVSInfo* settings, std::uint8_t lanUsable) {
 
     page->m_editKey->setMaxLength(P::kMaxKeyBytes);
     page->m_editKey->setText(Utf8ToString(sizeof settings->wlanKey, settings->wlanKey));
+    // Long texts show from their start.
+    page->m_editSSID->setCursorPosition(0);
+    page->m_editKey->setCursorPosition(0);
 
     page->EnableDlgItem(P::kInternalAntenna, false);
     page->EnableDlgItem(P::kExternalAntenna, false);

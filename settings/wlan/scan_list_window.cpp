@@ -6,16 +6,14 @@
 
 #include "app/controls/mem_dc.h"
 #include "app/controls/text_convert.h"
+#include "platform/ui/fonts.h"
 
 namespace mxbeacon {
 
 using namespace platform;
 
 QFont ScanListFont(bool bold) {
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(12);
-    if (bold) font.setWeight(QFont::Bold);
-    return font;
+    return MakeFont(QStringLiteral("Arial"), 12, bold ? 700 : 400);
 }
 
 QString ScanItemSSID(const ScanItemInfo& item) {
@@ -27,6 +25,7 @@ CWndScanList::CWndScanList(int rowHeight, const QString& accessibleName)
     setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAccessibleName(accessibleName);
+    setFont(m_font);  // what the rows are drawn in, for whoever checks the texts' glyphs
     WantMessages(kWantWheel);
     m_bar = std::make_unique<VScrollBar>(this);
 }
@@ -48,7 +47,7 @@ void CWndScanList::ShowStatus(const QString& status) {
 void CWndScanList::ShowRows(const ScanItems* items) {
     m_pItems = items;
     m_bShowRows = 1;
-    setAccessibleDescription(QString());
+    setAccessibleDescription(items != nullptr ? DescribeRows() : QString());
     update();
 }
 
@@ -64,9 +63,14 @@ void CWndScanList::SetScrollRange(int max) {
 
 LRESULT CWndScanList::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-        case WM_SIZE:
+        case WM_SIZE: {
             m_bar->Place();
+            // A page is one client height, whatever the size the rows were shown at.
+            ScrollInfo info = m_bar->GetScrollInfo();
+            info.nPage = ClientRect().height() + 1;
+            m_bar->SetScrollInfo(info);
             return 0;
+        }
         case WM_PAINT:
             OnPaint();
             return 0;

@@ -34,6 +34,10 @@ class CWndScanList : public platform::Window<QWidget> {
     void SetScrollRange(int max);
     // A new scan: nothing selected.
     void ClearSelection() { m_nSelected = -1; }
+    void SelectRow(int row) {
+        m_nSelected = row;
+        update();
+    }
 
     int SelectedRow() const { return m_nSelected; }
     bool ShowsRows() const { return m_bShowRows != 0; }
@@ -48,6 +52,8 @@ class CWndScanList : public platform::Window<QWidget> {
   protected:
     platform::LRESULT WindowProc(platform::UINT msg, platform::WPARAM wParam,
                                  platform::LPARAM lParam) override;
+    // The rows' texts, one a line, for screen readers.
+    virtual QString DescribeRows() const = 0;
     // Draws the rows on a white client area whose top left is (0, 0).
     virtual void PaintRows(platform::PaintDC& dc, const QRect& client) = 0;
     // The status line at the top left.

@@ -53,4 +53,10 @@ void CWndAPList::PaintRows(PaintDC& dc, const QRect& client) {
     }
 }
 
+QString CWndAPList::DescribeRows() const {
+    QStringList rows;
+    for (const ScanItemInfo& item : *m_pItems) rows << ScanItemSSID(item);
+    return rows.join(u'\n');
+}
+
 }  // namespace mxbeacon

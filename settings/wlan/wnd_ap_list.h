@@ -29,6 +29,7 @@ class CWndAPList : public CWndScanList {
     platform::LRESULT WindowProc(platform::UINT msg, platform::WPARAM wParam,
                                  platform::LPARAM lParam) override;
     void PaintRows(platform::PaintDC& dc, const QRect& client) override;
+    QString DescribeRows() const override;
 
   private:
     std::unique_ptr<QImage> m_pImageLock;

@@ -37,4 +37,15 @@ void CWndCHList::PaintRows(PaintDC& dc, const QRect& client) {
     }
 }
 
+QString CWndCHList::DescribeRows() const {
+    if (m_pItems->empty()) return QString();
+    QStringList rows;
+    for (int channel = 1; channel <= kChannels; ++channel) {
+        int count = 0;
+        const QString names = ChannelNames(*m_pItems, channel, &count);
+        rows << QString::asprintf("Channel %d(%d)", channel, count) + u' ' + names;
+    }
+    return rows.join(u'\n');
+}
+
 }  // namespace mxbeacon

@@ -18,6 +18,7 @@ class CWndCHList : public CWndScanList {
 
   protected:
     void PaintRows(platform::PaintDC& dc, const QRect& client) override;
+    QString DescribeRows() const override;
 
   private:
     QFont m_fontBold;
