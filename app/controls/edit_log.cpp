@@ -86,16 +86,18 @@ QString CEditLog::AppendLogText(const QString& text) {
     QString appended = NormalizeLineEnds(text);
     if (m_bTimestamp) appended = StampLines(appended);
 
-    EditSetSel(this, length, length);
     // The view takes no more than its limit; a line break is one character in it.
     const int room = m_nTextLimit - length;
     if (room > 0) {
         QString fits = appended;
         fits.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         if (fits.size() > room) fits.truncate(room);
-        EditReplaceSel(this, fits);
+        EditAppendText(this, fits);
     }
+    // The caret goes to the end once, after the text is in: each move lays out the view.
     if (m_bAutoScroll) {
+        const int end = EditTextLength(this);
+        EditSetSel(this, end, end);
         EditScrollToEnd(this);
     } else {
         EditSetSel(this, selStart, selEnd);
@@ -111,6 +113,8 @@ QString CEditLog::StampLines(const QString& text) const {
     const bool continues = EditTextLength(this) > 1 && !EditEndsWithLineBreak(this);
     QString out;
     out.reserve(text.size() + 16);
+    // One reading of the clock for the whole text: the local time costs a time-zone check.
+    QString stampText;
     qsizetype begin = 0;
     bool first = true;
     while (begin < text.size()) {
@@ -124,7 +128,10 @@ QString CEditLog::StampLines(const QString& text) const {
         } else if (last) {
             stamp = line != QLatin1String("\r\n");
         }
-        if (stamp) out += TimeStamp();
+        if (stamp) {
+            if (stampText.isEmpty()) stampText = TimeStamp();
+            out += stampText;
+        }
         out += line;
         first = false;
         begin = end;

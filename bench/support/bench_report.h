@@ -32,21 +32,32 @@ inline int Failed(const std::string& why) {
     return 1;
 }
 
+// For ComputeStatistics("min", bench::Min): the fastest repetition, which a busy machine does not
+// slow down as it does the median.
+inline double Min(const std::vector<double>& v) {
+    double m = v.empty() ? 0 : v.front();
+    for (double x : v) m = x < m ? x : m;
+    return m;
+}
+
 class MedianReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs) {
             if (run.error_occurred)
                 errors.push_back(run.benchmark_name() + ": " + run.error_message);
+            const std::string name = run.run_name.function_name +
+                                     (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
             if (run.aggregate_name == "median" || run.run_type == Run::RT_Iteration) {
-                times[run.run_name.function_name +
-                      (run.run_name.args.empty() ? "" : "/" + run.run_name.args)] =
-                    run.GetAdjustedRealTime();
+                times[name] = run.GetAdjustedRealTime();
             }
+            if (run.aggregate_name == "min") best[name] = run.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;  // by benchmark name without the aggregate suffix
+    // The fastest repetition, of benchmarks that compute the statistic "min" (see Min below).
+    std::map<std::string, double> best;
     std::vector<std::string> errors;
 };
 

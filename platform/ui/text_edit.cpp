@@ -31,16 +31,34 @@ void EditSetSel(QPlainTextEdit* edit, int start, int end) {
     edit->setTextCursor(c);
 }
 
-void EditReplaceSel(QPlainTextEdit* edit, const QString& text) {
+namespace {
+
+QString OneCharacterLineBreaks(const QString& text) {
     QString lines = text;
     lines.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return lines;
+}
+
+}  // namespace
+
+void EditReplaceSel(QPlainTextEdit* edit, const QString& text) {
     QTextDocument* doc = edit->document();
     const bool undo = doc->isUndoRedoEnabled();
     doc->setUndoRedoEnabled(false);
     QTextCursor c = edit->textCursor();
-    c.insertText(lines);
+    c.insertText(OneCharacterLineBreaks(text));
     edit->setTextCursor(c);
+    doc->setUndoRedoEnabled(undo);
+}
+
+void EditAppendText(QPlainTextEdit* edit, const QString& text) {
+    QTextDocument* doc = edit->document();
+    const bool undo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
+    QTextCursor c(doc);
+    c.movePosition(QTextCursor::End);
+    c.insertText(OneCharacterLineBreaks(text));
     doc->setUndoRedoEnabled(undo);
 }
 

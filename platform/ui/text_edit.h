@@ -16,6 +16,9 @@ void EditSetSel(QPlainTextEdit* edit, int start, int end);
 // Replaces the selection with `text` (CR LF, lone CR and LF each make one line break), without
 // an undo step.
 void EditReplaceSel(QPlainTextEdit* edit, const QString& text);
+// Adds `text` (line breaks as for EditReplaceSel) after the last character without an undo step,
+// leaving the caret and the selection where they are: one layout pass for a log that grows.
+void EditAppendText(QPlainTextEdit* edit, const QString& text);
 // Removes the characters [from, to) without an undo step.
 void EditDeleteRange(QPlainTextEdit* edit, int from, int to);
 // The first line shown (wrapped lines count), and scrolling by whole lines.

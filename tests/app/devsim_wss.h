@@ -32,6 +32,7 @@ class DevsimWss {
         process_.waitForFinished(1000);
     }
     int port() const { return port_; }
+    qint64 ProcessId() const { return process_.processId(); }
     std::string Log() { return process_.readAllStandardError().toStdString(); }
 
   private:

@@ -179,6 +179,31 @@ TEST_F(UsbConnect, APortThatGoesAwayEndsTheDevice) {
     }
 }
 
+// A port this user may not open: 165 says how to get the right, not that the device failed.
+// A process that may open any file (root with CAP_DAC_OVERRIDE) cannot see this; CTest runs the
+// case once more with that capability dropped.
+TEST_F(UsbConnect, APortWithoutPermissionSaysHowToGetIt) {
+    const std::string port = ports.Link(kPort);
+    const int made = ::open(port.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0);
+    ASSERT_GE(made, 0);
+    ::close(made);
+    const int opened = ::open(port.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (opened >= 0) {
+        ::close(opened);
+        GTEST_SKIP() << "this process may open any file (CAP_DAC_OVERRIDE)";
+    }
+    ASSERT_EQ(errno, EACCES);
+    ScopedModalScript script(kLimitMs);
+    ScopedMessageBoxAnswers answers;
+    test::RunMainDialog(script, [&](CmxBeaconDlg& main) {
+        EXPECT_EQ(main.SendMessage(WM_CONNECT_USB, kPort), 0);
+        EXPECT_EQ(GetConnectType(), CONNECT_NONE);
+        EXPECT_FALSE(main.m_tabSettings->isVisible());
+        EXPECT_FALSE(main.m_dlgUSB.IsTimerRunning(2));  // no retry: it would fail the same way
+    });
+    EXPECT_EQ(test::Texts(answers), std::vector<QString>{test::String(165)});
+}
+
 // Reboot over USB: the device's restart takes the port away, which was not expected, so the user
 // hears that the connection ended and the device is cleared.
 TEST_F(UsbConnect, RebootEndsTheConnectionWith133) {

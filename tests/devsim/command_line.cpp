@@ -343,6 +343,20 @@ std::variant<Options, std::string> ParseCommandLine(const std::vector<std::strin
             auto v = ParseNumber<uint32_t>(value, 0, kMaxU32);
             if (!v) return bad();
             options.network.faults.cut_after_messages = *v;
+        } else if (arg == "--console-reply-size") {
+            auto v = ParseNumber<uint32_t>(value, 1, 1u << 20);
+            if (!v) return bad() + " (1 to 1048576 bytes)";
+            options.consoleReplySize = *v;
+        } else if (arg == "--status-file" || arg == "--text-file") {
+            if (value.empty()) return bad();
+            (arg == "--status-file" ? options.statusFile : options.textFile) = value;
+        } else if (arg == "--dfu-out") {
+            if (value.empty()) return bad();
+            options.dfuOut = value;
+        } else if (arg == "--restart-delay") {
+            auto v = ParseNumber<uint32_t>(value, 0, 600'000);
+            if (!v) return bad();
+            options.restartDelayMs = *v;
         } else {
             return "unknown option " + arg;
         }
@@ -485,6 +499,22 @@ is printed as a further line on standard output.
   --stall-image MS        stop reading the terminal for MS ms when the image
                           starts
   --split-ready           send the ready line in two writes ("1", the rest)
+
+Tool windows (status, consoles, streams, restarts):
+  --console-reply-size N  the consoles answer each text written to them with N
+                          bytes of numbered lines ("line 0" CR LF ...)
+  --status-file FILE      status answers from FILE, one KEY=VALUE a line: ipaddr,
+                          netmask, gwaddr, nsaddr (both adapters), ssid, uptime
+                          (milliseconds); # starts a comment
+  --text-file FILE        on SIGUSR2, FILE is read and each line "output TEXT"
+                          or "log TEXT" is sent as TEXT CR LF on the output or
+                          firmware-log stream, when the host has switched it on
+  --restart-delay MS      a network device that restarts (reboot, DFU update)
+                          refuses connections for MS ms before it serves again
+  --dfu-out DIR           on a DFU update over the network, save what the two
+                          areas received as DIR/qkfs.bin and DIR/firm.bin
+  SIGUSR1 drops the link at once: a network connection ends without a closing
+  handshake, the terminal goes away for good.
 
   -h, --help              show this text
 )";

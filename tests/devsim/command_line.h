@@ -82,6 +82,13 @@ struct Options {
     // Set: answer the LAN service search instead.
     bool search = false;
     ResponderOptions responder;
+
+    // For the program's tool windows.
+    size_t consoleReplySize = 0;  // set: the consoles answer each write with this many bytes
+    std::string statusFile;       // status texts and the SSID ("KEY=VALUE" lines)
+    std::string textFile;         // "output TEXT" and "log TEXT" lines sent on SIGUSR2
+    uint32_t restartDelayMs = 0;  // a restarted network device serves again after this long
+    std::string dfuOut;           // where a DFU update saves qkfs.bin and firm.bin
 };
 
 // Area files larger than this are refused; the library takes no bigger transfer either.

@@ -167,6 +167,21 @@ TEST(DevsimCommandLine, TakesTheWlanScan) {
     }
 }
 
+TEST(DevsimCommandLine, TakesTheToolWindowSwitches) {
+    const Options o =
+        Parse({"--console-reply-size", "4096", "--status-file", "status.txt", "--text-file",
+               "texts.txt", "--restart-delay", "2500", "--dfu-out", "/tmp/dfu"});
+    EXPECT_EQ(o.consoleReplySize, 4096u);
+    EXPECT_EQ(o.statusFile, "status.txt");
+    EXPECT_EQ(o.textFile, "texts.txt");
+    EXPECT_EQ(o.restartDelayMs, 2500u);
+    EXPECT_EQ(o.dfuOut, "/tmp/dfu");
+    const Options none = Parse({});
+    EXPECT_EQ(none.consoleReplySize, 0u);
+    EXPECT_EQ(none.restartDelayMs, 0u);
+    EXPECT_TRUE(none.statusFile.empty() && none.textFile.empty());
+}
+
 TEST(DevsimCommandLine, RefusesBadArguments) {
     const std::vector<std::vector<std::string>> cases = {
         {"--area", "4/2/1=x"},
@@ -217,6 +232,12 @@ TEST(DevsimCommandLine, RefusesBadArguments) {
         {"--ap", "6,40,0,"},
         {"--aps", ""},
         {"--scan-polls", "-1"},
+        {"--console-reply-size", "0"},
+        {"--console-reply-size", "1048577"},
+        {"--status-file", ""},
+        {"--text-file", ""},
+        {"--dfu-out", ""},
+        {"--restart-delay", "600001"},
         {"--frobnicate", "1"},
         {"stray"},
     };

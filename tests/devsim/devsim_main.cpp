@@ -22,6 +22,7 @@
 #include "tests/devsim/pty_port.h"
 #include "tests/devsim/secret_blocks.h"
 #include "tests/devsim/serial_line.h"
+#include "tests/devsim/tool_files.h"
 
 namespace {
 
@@ -29,6 +30,34 @@ volatile std::sig_atomic_t g_stop = 0;
 
 void OnSignal(int) {
     g_stop = 1;
+}
+
+// SIGUSR1 drops the link, SIGUSR2 sends the text file's stream texts.
+volatile std::sig_atomic_t g_drop = 0;
+volatile std::sig_atomic_t g_texts = 0;
+
+void OnToolSignal(int signal) {
+    (signal == SIGUSR1 ? g_drop : g_texts) = 1;
+}
+
+void CatchToolSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnToolSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGUSR1, &action, nullptr);  // no SA_RESTART: the waits notice at once
+    sigaction(SIGUSR2, &action, nullptr);
+}
+
+// The texts of --text-file, read anew for each signal; empty (and said) when it cannot be read.
+std::vector<devsim::StreamText> TextsOnDemand(const devsim::Options& options) {
+    std::vector<devsim::StreamText> texts;
+    std::string error;
+    if (options.textFile.empty()) {
+        std::cerr << "vexor-devsim: SIGUSR2 without --text-file\n";
+    } else if (!devsim::ReadTextFile(options.textFile, &texts, &error)) {
+        std::cerr << "vexor-devsim: " << error << "\n";
+    }
+    return texts;
 }
 
 constexpr int kWriteTimeoutMs = 2000;
@@ -196,6 +225,16 @@ bool SetUp(const devsim::Options& options, devsim::Device& device,
         if (console.device.empty() && name != identity.settings.end())
             console.device = name->second;
         if (who.consoleEcho) console.answer = devsim::SimulatedConsole::Answer::kEcho;
+        if (options.consoleReplySize != 0) {
+            console.answer = devsim::SimulatedConsole::Answer::kSized;
+            console.replySize = options.consoleReplySize;
+        }
+    }
+    std::string statusError;
+    if (!options.statusFile.empty() &&
+        !devsim::LoadStatusFile(options.statusFile, identity, &statusError)) {
+        std::cerr << "vexor-devsim: " << statusError << "\n";
+        return false;
     }
     if (who.login) {
         identity.loginRequired = true;
@@ -264,9 +303,21 @@ int Serve(const devsim::Options& options) {
     // The server's own profile: it forgets the login of each link that ends.
     devsim::IdentityProfile& identity = server.identity();
     // A restart ends the link once the acknowledgement has left; the next one is served.
-    identity.restart = [&server, &identity] {
-        std::cerr << "vexor-devsim: rebooting (mode " << identity.reboots.back() << ")\n";
+    identity.restart = [&server, &identity, &options, reboots = size_t{0}]() mutable {
+        if (identity.reboots.size() > reboots) {
+            reboots = identity.reboots.size();
+            std::cerr << "vexor-devsim: rebooting (mode " << identity.reboots.back() << ")\n";
+        } else {
+            std::cerr << "vexor-devsim: restarting after a DFU update\n";
+            if (!options.dfuOut.empty() &&
+                (!SaveImage(options.dfuOut + "/qkfs.bin", identity.dfuQkfs) ||
+                 !SaveImage(options.dfuOut + "/firm.bin", identity.dfuFirm))) {
+                std::cerr << "vexor-devsim: cannot write the DFU areas to " << options.dfuOut
+                          << "\n";
+            }
+        }
         server.device().CloseAfterReply();
+        server.PauseAfterLink(options.restartDelayMs);
     };
     if (!SetUp(options, server.device(), identity, secrets, envs)) return 1;
     // One MCU ID: the one the TLS hint names is the one identify reports (and salts keys with).
@@ -279,12 +330,27 @@ int Serve(const devsim::Options& options) {
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     std::cout << server.port() << std::endl;
-    while (!g_stop) ::poll(nullptr, 0, kIdlePollMs);
+    while (!g_stop) {
+        ::poll(nullptr, 0, kIdlePollMs);
+        if (g_drop) {
+            g_drop = 0;
+            std::cerr << "vexor-devsim: link dropped on SIGUSR1\n";
+            server.DropLink();
+        }
+        if (g_texts) {
+            g_texts = 0;
+            server.Post([texts = TextsOnDemand(options), &identity](devsim::Device& device) {
+                const size_t sent = devsim::SendStreamTexts(device, identity, texts);
+                std::cerr << "vexor-devsim: " << sent << " stream texts sent\n";
+            });
+        }
+    }
     server.Stop();
     return 0;
 }
 
 int Run(const devsim::Options& options) {
+    CatchToolSignals();  // before anything is printed that a test waits for
     if (options.search) {
         std::signal(SIGINT, OnSignal);
         std::signal(SIGTERM, OnSignal);
@@ -347,6 +413,16 @@ int Run(const devsim::Options& options) {
 
     std::vector<uint8_t> buffer(4096);
     while (!g_stop && !closed_by_fault) {
+        if (g_drop) {
+            g_drop = 0;
+            std::cerr << "vexor-devsim: port removed on SIGUSR1\n";
+            port.Remove(true);
+        }
+        if (g_texts) {
+            g_texts = 0;
+            const size_t sent = devsim::SendStreamTexts(device, identity, TextsOnDemand(options));
+            std::cerr << "vexor-devsim: " << sent << " stream texts sent\n";
+        }
         if (!port.Poll(&error)) {
             std::cerr << "vexor-devsim: " << error << "\n";
             return 1;

@@ -137,15 +137,25 @@ bool WsServer::Start(std::string* error) {
             return false;
         }
     }
+    if (!Listen(0, error)) return false;
+    thread_ = std::thread([this] { Run(); });
+    return true;
+}
+
+// Listens on `port` (0: one of the system's choice) of the configured address.
+bool WsServer::Listen(uint16_t port, std::string* error) {
     listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listen_fd_ < 0) {
         *error = std::string("socket: ") + std::strerror(errno);
         return false;
     }
+    // The port is taken again after a restart while the last link's ends linger.
+    const int one = 1;
+    ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = config_.bind_address;
-    addr.sin_port = 0;
+    addr.sin_port = htons(port);
     socklen_t len = sizeof addr;
     if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
         ::listen(listen_fd_, 4) != 0 ||
@@ -156,7 +166,6 @@ bool WsServer::Start(std::string* error) {
         return false;
     }
     port_ = ntohs(addr.sin_port);
-    thread_ = std::thread([this] { Run(); });
     return true;
 }
 
@@ -167,17 +176,49 @@ void WsServer::Stop() {
     listen_fd_ = -1;
 }
 
+void WsServer::Post(std::function<void(Device&)> task) {
+    std::lock_guard<std::mutex> lock(posted_mutex_);
+    posted_.push_back(std::move(task));
+}
+
+void WsServer::RunPosted() {
+    std::vector<std::function<void(Device&)>> tasks;
+    {
+        std::lock_guard<std::mutex> lock(posted_mutex_);
+        tasks.swap(posted_);
+    }
+    for (auto& task : tasks) task(device_);
+}
+
+// A restarting device: nobody listens until the pause is over.
+void WsServer::PauseServing() {
+    const uint64_t until = NowMs() + pause_ms_;
+    pause_ms_ = 0;
+    ::close(listen_fd_);
+    listen_fd_ = -1;
+    while (!stop_ && NowMs() < until) Pause(kPollMs);
+    std::string error;
+    // The port was ours a moment ago; should another program have taken it, nobody is served.
+    if (!Listen(port_, &error)) stop_ = true;
+}
+
 void WsServer::Run() {
     while (!stop_) {
         struct pollfd pfd {
             listen_fd_, POLLIN, 0
         };
-        if (::poll(&pfd, 1, kPollMs) <= 0) continue;
+        const int ready = ::poll(&pfd, 1, kPollMs);
+        {
+            std::lock_guard<std::mutex> lock(posted_mutex_);
+            posted_.clear();  // nobody to send to
+        }
+        if (ready <= 0) continue;
         const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) continue;
         ++stats_.connections;
         Serve(fd);
         ++stats_.ended;
+        if (pause_ms_ != 0) PauseServing();
     }
 }
 
@@ -204,10 +245,13 @@ void WsServer::Serve(int fd) {
     identity_.linkLogins = 0;
     device_.send = [&](Bytes message) { OnDeviceMessage(conn, message); };
     device_.close = [&] { conn.over = true; };
+    drop_ = false;
 
     std::vector<uint8_t> buffer(kReadSize);
     while (!stop_ && !conn.over) {
+        if (drop_) break;
         device_.AdvanceTo(NowMs());
+        if (conn.upgraded) RunPosted();
         if (!conn.Flush()) break;
         const ssize_t n = conn.Read(buffer.data(), buffer.size());
         if (n < 0) break;
@@ -253,6 +297,12 @@ void WsServer::Serve(int fd) {
             conn.Queue(WsServerFrame(WsOpcode::kClose, tooBig));
             conn.over = true;
         }
+    }
+    if (drop_.exchange(false)) {
+        // Gone without a word: the socket closes with no closing handshake or TLS alert.
+        device_.send = nullptr;
+        device_.close = nullptr;
+        return;
     }
     conn.Flush();
     if (ssl != nullptr && conn.close_sent) SSL_shutdown(ssl);

@@ -10,9 +10,12 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/devsim/device.h"
 #include "tests/devsim/identity_profile.h"
@@ -84,11 +87,24 @@ class WsServer {
     void Stop();
     const WsServerStats& stats() const { return stats_; }
 
+    // From any thread: the link in service ends at once, without a closing handshake or TLS
+    // alert, as when the device's program stops.
+    void DropLink() { drop_ = true; }
+    // From any thread: `task` runs on the server's thread with the device while a link is up;
+    // posted while none is, it is dropped.
+    void Post(std::function<void(Device&)> task);
+    // On the server's thread (from a handler): once the link in service has ended, connections
+    // are refused for `ms` ms, as by a device that restarts, then served again on the same port.
+    void PauseAfterLink(uint32_t ms) { pause_ms_ = ms; }
+
   private:
     class Connection;
 
     void Run();
     void Serve(int fd);
+    bool Listen(uint16_t port, std::string* error);
+    void RunPosted();
+    void PauseServing();
     void OnDeviceMessage(Connection& conn, const Bytes& message);
     void OnClientFrame(Connection& conn, WsFrame frame);
 
@@ -101,6 +117,10 @@ class WsServer {
     std::atomic<bool> stop_{false};
     std::thread thread_;
     WsServerStats stats_;
+    std::atomic<bool> drop_{false};
+    std::mutex posted_mutex_;
+    std::vector<std::function<void(Device&)>> posted_;
+    uint32_t pause_ms_ = 0;
 };
 
 }  // namespace devsim

@@ -1,5 +1,7 @@
 #include "tests/support/peer_process.h"
 
+#include <signal.h>
+
 #include <QDeadlineTimer>
 
 namespace testsupport {
@@ -34,6 +36,11 @@ int PeerProcess::WaitForPort(int limitMs) {
 }
 
 QString PeerProcess::Output() const { return output_; }
+
+void PeerProcess::Signal(int signal) {
+    if (process_.state() == QProcess::Running)
+        ::kill(static_cast<pid_t>(process_.processId()), signal);
+}
 
 QString PeersDir() { return QStringLiteral(VEXOR_SOURCE_DIR "/tests/peers"); }
 

@@ -16,6 +16,7 @@ public:
     // The port from the peer's first output line; 0 when it did not start within the limit.
     int WaitForPort(int limitMs = 10000);
     QString Output() const;  // what it printed so far, for failure messages
+    void Signal(int signal);  // e.g. a simulator's SIGUSR1 and SIGUSR2
 
 private:
     QProcess process_;

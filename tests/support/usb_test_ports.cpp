@@ -1,5 +1,7 @@
 #include "tests/support/usb_test_ports.h"
 
+#include <signal.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -55,6 +57,11 @@ void DevsimProcess::Stop() {
     if (process_.state() == QProcess::NotRunning) return;
     process_.kill();
     process_.waitForFinished(3000);
+}
+
+void DevsimProcess::Signal(int signal) {
+    if (process_.state() == QProcess::Running)
+        ::kill(static_cast<pid_t>(process_.processId()), signal);
 }
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {

@@ -42,6 +42,7 @@ class DevsimProcess {
     // Starts it with --link `link` and `args`; true once it has printed its first terminal.
     bool Start(const std::string& link, const QStringList& args, std::string* error);
     void Stop();
+    void Signal(int signal);  // SIGUSR1: the port goes away; SIGUSR2: the stream texts
     // What it has written to standard error since the last call.
     std::string Log() { return process_.readAllStandardError().toStdString(); }
 
