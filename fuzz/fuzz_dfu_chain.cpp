@@ -2,8 +2,9 @@
 // device in memory starts a change of a small package file; from then on the input plays the
 // device: one of its messages arrives on each pass of the event loop while the change waits.
 // Once they are used up the device refuses whatever is asked (an error-flagged int reply), and
-// the time limit ends a chain that takes no refusal either. The waits run on a stepped clock (one
-// millisecond a pass), so a limit costs passes of the event loop, not real time.
+// the time limit ends a chain that takes no refusal either. From the session's creation on, its
+// waits and timers run on a stepped clock (one millisecond a pass), so identify's start timer and
+// every limit cost passes of the event loop, not real time.
 //
 // Input: one byte choosing the device (bit 0: DFU version "1.1" with console reads of 120, or
 // "2.1" with reads of 1016, which give chunks of 896), then messages of one length byte each
@@ -94,6 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     const Device& device = kDevices[data[0] & 1];
 
+    platform::SteppedWaitClock clock;
     vexor::CWndMain session;
     testsupport::SimulatedDevice link(session, vexor::FrameAssembler::Mode::Messages);
     devsim::IdentityProfile profile;
@@ -128,7 +130,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     g_largestProgress = 0;
     session.callbacks().progress = RecordProgress;
-    platform::SteppedWaitClock clock;
     const int result = session.ChangePkgware(File().file);
     if (result < CHANGE_OK || result > CHANGE_FIRMWARE_FAILED) __builtin_trap();
     if (session.callbacks().progress != nullptr) __builtin_trap();

@@ -94,10 +94,14 @@ QString CEditLog::AppendLogText(const QString& text) {
         if (fits.size() > room) fits.truncate(room);
         EditAppendText(this, fits);
     }
-    // The caret goes to the end once, after the text is in: each move lays out the view.
+    // The caret goes to the end once, after the text is in: each move lays out the view. A
+    // caret that stood at the end has moved along with the text already.
     if (m_bAutoScroll) {
         const int end = EditTextLength(this);
-        EditSetSel(this, end, end);
+        int caretStart = 0;
+        int caretEnd = 0;
+        EditGetSel(this, caretStart, caretEnd);
+        if (caretStart != end || caretEnd != end) EditSetSel(this, end, end);
         EditScrollToEnd(this);
     } else {
         EditSetSel(this, selStart, selEnd);

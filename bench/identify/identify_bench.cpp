@@ -1,24 +1,24 @@
 // Connect, identify with login, and read ENVS and APPENV over the secure WebSocket on loopback,
-// against the simulated device behind the independent Node TLS-PSK WebSocket server. Prints the
-// time split into key derivation, network round trips (count times the loopback round trip
-// measured through the same path), the two 10 ms starts of identify, and the rest: the library's
-// own work, which should stay at or below 20% of the total.
+// against the simulated device behind the independent Node TLS-PSK WebSocket server. Measures the
+// library's own work: the session thread's CPU time inside the library's calls and event handlers
+// (a work meter, without what its waits dispatch to the device in this process), beside the wall
+// time of the same sessions. It should stay at or below 20% of the session.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <vector>
 
 #include "bench/support/bench_report.h"
 #include "platform/core/event_wait.h"
+#include "platform/core/work_meter.h"
 #include "tests/identify/device_endpoint.h"
 #include "tests/support/peer_process.h"
 #include "vexorlib.h"
 #include "vexorlib/crypto/pbkdf2_sha1.h"
-#include "vexorlib/session/session_access.h"
-#include "vexorlib/session/wnd_main.h"
 
 namespace {
 
@@ -29,9 +29,17 @@ void RecordStatus(int code) {
 
 struct Totals {
     double sessionMs = 0;
-    double messages = 0;
+    double libraryMs = 0;
+    double threadMs = 0;
     int sessions = 0;
 } g_totals;
+
+// A call into the library, as the program makes it: metered as the library's work.
+template <class Call>
+auto InLibrary(Call call) {
+    const platform::MeteredWork work;
+    return call();
+}
 
 std::unique_ptr<testsupport::DeviceEndpoint> g_endpoint;
 int g_port = 0;
@@ -40,20 +48,33 @@ double Ms(const QElapsedTimer& t) {
     return static_cast<double>(t.nsecsElapsed()) / 1e6;
 }
 
+double ThreadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
 bool OneSession() {
     g_status = 0;
+    const platform::WorkMeter meter;
+    const double threadStart = ThreadCpuMs();
     QElapsedTimer t;
     t.start();
-    const std::size_t before = g_endpoint->messagesOut;
-    if (ConnectWSS("127.0.0.1", "vexor", g_port, "op", "s3cret") != 0) return false;
+    if (InLibrary([] { return ConnectWSS("127.0.0.1", "vexor", g_port, "op", "s3cret"); }) != 0) {
+        return false;
+    }
     platform::WaitWhile([] { return g_status == 0; }, 15000);
     if (g_status != DEVSTAT_WSS_READY) return false;
     std::vector<std::uint8_t> block(65536);
-    if (GetENVS(block.data()) <= 0 || GetAPPENV(block.data()) <= 0) return false;
+    if (InLibrary([&] { return GetENVS(block.data()); }) <= 0 ||
+        InLibrary([&] { return GetAPPENV(block.data()); }) <= 0) {
+        return false;
+    }
     g_totals.sessionMs += Ms(t);
-    g_totals.messages += static_cast<double>(g_endpoint->messagesOut - before);
+    g_totals.libraryMs += meter.Seconds() * 1e3;
+    g_totals.threadMs += ThreadCpuMs() - threadStart;
     ++g_totals.sessions;
-    DisconnectWSS();
+    InLibrary([] { DisconnectWSS(); });
     platform::WaitWhile([] { return true; }, 50);  // let the bridge close its side
     return true;
 }
@@ -67,24 +88,6 @@ void BM_ConnectIdentifyLoginReadBlocks(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ConnectIdentifyLoginReadBlocks)->Iterations(10)->Unit(benchmark::kMillisecond);
-
-// One round trip through the same path: a request the device answers at once.
-double RoundTripMs() {
-    g_status = 0;
-    ConnectWSS("127.0.0.1", "vexor", g_port, "op", "s3cret");
-    platform::WaitWhile([] { return g_status == 0; }, 15000);
-    auto* s = vexor::Session();
-    constexpr int kRounds = 200;
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < kRounds; ++i) {
-        s->Request({1, 2, 2}, vexor::BuildCommand(s->sequence(), {1, 2, 2}));
-    }
-    const double ms = Ms(t) / kRounds;
-    DisconnectWSS();
-    platform::WaitWhile([] { return true; }, 50);
-    return ms;
-}
 
 double DerivationMs() {
     constexpr int kRounds = 20;
@@ -124,27 +127,23 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     if (g_totals.sessions == 0) return bench::Failed("no session finished identify");
 
-    const double rtt = RoundTripMs();
     const double kd = DerivationMs();
     const double total = g_totals.sessionMs / g_totals.sessions;
-    // Every message the device sends ends one round trip; the TCP connect, the TLS handshake
-    // (two) and the WebSocket upgrade add four.
-    const double roundTrips = g_totals.messages / g_totals.sessions + 4;
+    const double library = g_totals.libraryMs / g_totals.sessions;
+    const double thread = g_totals.threadMs / g_totals.sessions;
     // The library derives the pre-shared key and two login digests; the device in this process
-    // checks one digest and the bridge derives the pre-shared key once, both on the way.
-    const double derivations = 5;
-    const double kdMs = derivations * kd;
-    const double rttMs = roundTrips * rtt;
-    // Identify starts 10 ms after the upgrade, and again 10 ms after the login.
-    const double scheduledMs = 20;
-    const double rest = total - kdMs - rttMs - scheduledMs;
+    // and the bridge derive theirs outside the library's work.
+    const double derivations = 3;
     std::printf("\nper session: %.2f ms\n", total);
-    std::printf("  key derivation : %6.2f ms (%.0f x %.2f ms)\n", kdMs, derivations, kd);
-    std::printf("  round trips    : %6.2f ms (%.0f x %.3f ms)\n", rttMs, roundTrips, rtt);
-    std::printf("  timer 2 starts : %6.2f ms (2 x 10 ms)\n", scheduledMs);
-    std::printf("  rest           : %6.2f ms\n", rest);
-    bench::ReportFigure("identify: library work, share of the session (modelled)",
-                        100.0 * rest / total, "%", 20, bench::Better::Lower);
+    std::printf("  library work (thread CPU) : %6.2f ms\n", library);
+    std::printf("    of which key derivation : %6.2f ms (%.0f x %.2f ms, timed apart)\n",
+                derivations * kd, derivations, kd);
+    std::printf("  the thread's other work   : %6.2f ms (the device in this process, event loop)\n",
+                thread - library);
+    std::printf("  the thread idle           : %6.2f ms (network, the bridge, identify's timers)\n",
+                total - thread);
+    bench::ReportFigure("identify: library work, share of the session", 100.0 * library / total,
+                        "%", 20, bench::Better::Lower);
     benchmark::Shutdown();
     return 0;
 }

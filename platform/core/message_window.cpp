@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QTimerEvent>
 
+#include "platform/core/wait_clock.h"
+
 namespace platform {
 namespace {
 
@@ -24,6 +26,9 @@ MessageWindow::MessageWindow(QObject* parent) : QObject(parent) {}
 
 MessageWindow::~MessageWindow() {
     for (const auto& [id, qtId] : timers_) killTimer(qtId);
+    for (SteppedWaitClock* c = SteppedWaitClock::Active(); c != nullptr; c = c->previous_) {
+        c->Forget(this);
+    }
 }
 
 LRESULT MessageWindow::SendMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -36,15 +41,29 @@ void MessageWindow::PostMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 void MessageWindow::SetTimer(std::uintptr_t id, unsigned periodMs) {
     KillTimer(id);
+    if (SteppedWaitClock* clock = SteppedWaitClock::Active()) {
+        clock->Start(this, id, periodMs);
+        return;
+    }
     const int qtId = startTimer(static_cast<int>(periodMs), Qt::PreciseTimer);
     if (qtId != 0) timers_[id] = qtId;
 }
 
 void MessageWindow::KillTimer(std::uintptr_t id) {
+    for (SteppedWaitClock* c = SteppedWaitClock::Active(); c != nullptr; c = c->previous_) {
+        c->Stop(this, id);
+    }
     const auto it = timers_.find(id);
     if (it == timers_.end()) return;
     killTimer(it->second);
     timers_.erase(it);
+}
+
+bool MessageWindow::IsTimerRunning(std::uintptr_t id) const {
+    for (const SteppedWaitClock* c = SteppedWaitClock::Active(); c != nullptr; c = c->previous_) {
+        if (c->IsRunning(this, id)) return true;
+    }
+    return timers_.count(id) != 0;
 }
 
 void MessageWindow::customEvent(QEvent* event) {

@@ -22,10 +22,11 @@ public:
     LRESULT SendMessage(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
     void PostMessage(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
 
-    // Starting a timer with an id that runs already restarts it with the new period.
+    // Starting a timer with an id that runs already restarts it with the new period. While a
+    // stepped wait clock lives on the thread (wait_clock.h), timers started run on it.
     void SetTimer(std::uintptr_t id, unsigned periodMs);
     void KillTimer(std::uintptr_t id);
-    bool IsTimerRunning(std::uintptr_t id) const { return timers_.count(id) != 0; }
+    bool IsTimerRunning(std::uintptr_t id) const;
 
 protected:
     // The message map of the derived class.
@@ -35,6 +36,9 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    friend class SteppedWaitClock;
+    void FireTimer(std::uintptr_t id) { WindowProc(WM_TIMER, id, 0); }
+
     std::map<std::uintptr_t, int> timers_;  // caller's id -> Qt timer id
 };
 

@@ -3,14 +3,27 @@
 #include <QFile>
 #include <QProcess>
 #include <algorithm>
+#include <span>
 #include <stdexcept>
-
-#include "vexorlib/blocks/crc16.h"
 
 namespace fixture {
 namespace {
 
-using vexor::Crc16;
+// Sections are sealed with a CRC of the fixture's own, bit by bit from the definition (polynomial
+// 0x1021, initial value 0x1D0F, no reflection): a fault in the library's table-driven CRC then
+// shows as a refused section instead of sealing the packages it checks.
+std::uint16_t Crc16(std::span<const std::uint8_t> bytes) {
+    std::uint32_t crc = 0x1D0F;
+    for (const std::uint8_t byte : bytes) {
+        for (int bit = 7; bit >= 0; --bit) {
+            const bool top = (crc & 0x8000) != 0;
+            const bool in = ((byte >> bit) & 1) != 0;
+            crc = (crc << 1) & 0xFFFF;
+            if (top != in) crc ^= 0x1021;
+        }
+    }
+    return static_cast<std::uint16_t>(crc);
+}
 
 bool RunOpenSsl(const QStringList& args) {
     QProcess p;

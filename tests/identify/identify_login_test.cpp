@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 
+#include "platform/core/wait_clock.h"
 #include "tests/identify/identified_device.h"
 
 namespace {
@@ -163,6 +164,7 @@ TEST(Identify, MissingBlocksDoNotFailIdentify) {
 }
 
 TEST(Identify, UnansweredQueryEndsIdentifyByTimeout) {
+    platform::SteppedWaitClock clock;  // the time limit in steps
     IdentifiedDevice dev;
     dev.session.callbacks().deviceStatus = StatusLog::Record;
     dev.link.device.SetHandler(1, 7, 3, [](const devsim::Command&) { return std::nullopt; });

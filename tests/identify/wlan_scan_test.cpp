@@ -2,11 +2,18 @@
 // one request per entry, and the ways a scan ends.
 #include <gtest/gtest.h>
 
+#include "platform/core/wait_clock.h"
 #include "tests/identify/identified_device.h"
 
 namespace {
 
 using testsupport::IdentifiedDevice;
+
+// The scan's polls (a second apart) and its ten-second limit run in steps, not real time.
+class WlanScan : public ::testing::Test {
+  protected:
+    platform::SteppedWaitClock clock;
+};
 
 std::string Hex(const std::string& text) {
     std::string s;
@@ -18,7 +25,7 @@ std::string Hex(const std::string& text) {
     return s;
 }
 
-TEST(WlanScan, FixtureListSortedBySignal) {
+TEST_F(WlanScan, FixtureListSortedBySignal) {
     IdentifiedDevice dev;
     dev.profile.busyPolls = 1;
     dev.profile.accessPoints = {
@@ -46,7 +53,7 @@ TEST(WlanScan, FixtureListSortedBySignal) {
     }
 }
 
-TEST(WlanScan, NothingFound) {
+TEST_F(WlanScan, NothingFound) {
     IdentifiedDevice dev;
     dev.profile.busyPolls = 0;
     ASSERT_TRUE(dev.Identify(CONNECT_WS));
@@ -54,7 +61,7 @@ TEST(WlanScan, NothingFound) {
     EXPECT_EQ(GetScanItem(0), nullptr);
 }
 
-TEST(WlanScan, NoWlan) {
+TEST_F(WlanScan, NoWlan) {
     IdentifiedDevice dev;
     dev.profile.wlanMode = "";
     ASSERT_TRUE(dev.Identify(CONNECT_WS));
@@ -62,7 +69,7 @@ TEST(WlanScan, NoWlan) {
     EXPECT_EQ(dev.session.lastError(), LIBERR_NO_WLAN);
 }
 
-TEST(WlanScan, ScanThatOutlastsTheLimitStopsPolling) {
+TEST_F(WlanScan, ScanThatOutlastsTheLimitStopsPolling) {
     IdentifiedDevice dev;
     dev.profile.busyPolls = 1000;
     ASSERT_TRUE(dev.Identify(CONNECT_WS));

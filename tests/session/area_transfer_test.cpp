@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "platform/core/wait_clock.h"
 #include "tests/support/simulated_device.h"
 
 namespace vexor {
@@ -19,10 +20,12 @@ Bytes Pattern(std::size_t n) {
 }
 
 std::vector<int> g_progress;
-void RecordProgress(int done) { g_progress.push_back(done); }
+void RecordProgress(int done) {
+    g_progress.push_back(done);
+}
 
 class AreaTransfer : public ::testing::TestWithParam<Mode> {
-protected:
+  protected:
     CWndMain session;
     testsupport::SimulatedDevice link{session, GetParam()};
 };
@@ -133,7 +136,10 @@ TEST_P(AreaTransfer, SurvivesSplitJoinedAndDelayedReplies) {
 TEST_P(AreaTransfer, LostReplyTimesOutAndTheNextRequestStillWorks) {
     link.device.SetArea(2, 1, Pattern(100));
     link.device.faults.drop_nth = 1;  // the first data frame never comes
-    EXPECT_FALSE(session.AreaRead(2, 1));
+    {
+        const platform::SteppedWaitClock clock;  // the time limit in steps
+        EXPECT_FALSE(session.AreaRead(2, 1));
+    }
     EXPECT_EQ(session.lastError(), LIBERR_TIMEOUT);
     link.device.faults = {};
     link.device.Reset();
@@ -153,7 +159,8 @@ namespace vexor {
 namespace {
 
 std::vector<std::uint8_t> ReadFixture(const char* name) {
-    std::FILE* f = std::fopen((std::string(VEXOR_SOURCE_DIR "/tests/fixtures/") + name).c_str(), "rb");
+    std::FILE* f =
+        std::fopen((std::string(VEXOR_SOURCE_DIR "/tests/fixtures/") + name).c_str(), "rb");
     std::vector<std::uint8_t> bytes;
     if (f == nullptr) return bytes;
     for (int c; (c = std::fgetc(f)) != EOF;) bytes.push_back(static_cast<std::uint8_t>(c));

@@ -32,7 +32,7 @@ bool CWndMain::SetCertificateCopy(std::span<const std::uint8_t> block) {
 void CWndMain::ClearTransferData() {
     // A transfer waiting further out owns the buffer; nothing of ours went into it.
     if (transferMode_ != Transfer::None) return;
-    SecureZero(transfer_.data(), transfer_.size());
+    transfer_.SecureClear();
     transferLength_ = 0;
     bytesSent_ = 0;
 }

@@ -131,8 +131,8 @@ bool CWndMain::SendFirmware() {
 
 bool CWndMain::SendDfuImage(std::span<const std::uint8_t> image, std::string_view unlock) {
     if (!BeginTransfer(Transfer::Package)) return false;
-    std::fill(transfer_.begin(), transfer_.end(), 0);
-    std::copy(image.begin(), image.end(), transfer_.begin());
+    transfer_.Clear();
+    transfer_.Write(0, image);
     transferLength_ = static_cast<std::uint32_t>(image.size());
     bytesSent_ = 0;
     const bool ok = TextRequest({5, 7, 0}, unlock, kChainWaitFactor * timeLimitMs_);

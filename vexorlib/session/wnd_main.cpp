@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/core/event_wait.h"
+#include "platform/core/work_meter.h"
 
 Q_LOGGING_CATEGORY(lcSession, "vexor.session")
 
@@ -35,6 +36,8 @@ CWndMain::~CWndMain() {
 }
 
 LRESULT CWndMain::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    // Every message, timer and transport event of the session comes through here.
+    const platform::MeteredWork work;
     switch (msg) {
         case platform::WM_CREATE:
             OnCreate();
@@ -69,7 +72,7 @@ void CWndMain::OnCreate() {
     ws_->UseOnLinkTarget(&onLinkTarget_);
     wss_->UseOnLinkTarget(&onLinkTarget_);
     CreateSerialPort();
-    transfer_.assign(kTransferInitial, 0);
+    transfer_.Allocate(kTransferInitial);
     credentialCopy_.assign(kBlockCopySize, 0);
     certificateCopy_.assign(kBlockCopySize, 0);
     consoleText_.assign(kConsoleTextSize, 0);
@@ -90,7 +93,7 @@ void CWndMain::OnDestroy() {
     search_.reset();  // waits for a running search to stop
     ws_.reset();
     wss_.reset();
-    transfer_ = {};
+    transfer_.Release();
     credentialCopy_ = {};
     certificateCopy_ = {};
     consoleText_ = {};
@@ -98,7 +101,7 @@ void CWndMain::OnDestroy() {
 }
 
 void CWndMain::Reset() {
-    std::fill(transfer_.begin(), transfer_.end(), 0);
+    transfer_.Clear();
     std::fill(credentialCopy_.begin(), credentialCopy_.end(), 0);
     std::fill(certificateCopy_.begin(), certificateCopy_.end(), 0);
     assembler_.Reset();
@@ -338,13 +341,12 @@ void CWndMain::EndTransfer() {
 bool CWndMain::EnsureTransferCapacity(std::uint32_t size) {
     if (size > kTransferCap) return false;
     // Grown in place: a transfer waiting further out keeps its bytes.
-    if (size > transfer_.size()) transfer_.resize(size, 0);
-    return true;
+    return transfer_.Grow(size);
 }
 
 bool CWndMain::AreaRead(std::uint8_t sub, std::uint8_t sub2) {
     if (!BeginTransfer(Transfer::Read)) return false;
-    std::fill(transfer_.begin(), transfer_.end(), 0);
+    transfer_.Clear();
     transferLength_ = 0;
     const CommandKey key{3, sub, sub2};
     const auto command = BuildCommand(sequence_, key);
@@ -362,8 +364,8 @@ bool CWndMain::AreaWrite(CommandKey key, std::span<const std::uint8_t> data) {
         return false;
     }
     if (!BeginTransfer(Transfer::Write)) return false;
-    std::fill(transfer_.begin(), transfer_.end(), 0);
-    std::copy(data.begin(), data.end(), transfer_.begin());
+    transfer_.Clear();
+    transfer_.Write(0, data);
     transferLength_ = static_cast<std::uint32_t>(data.size());
     bytesSent_ = 0;
     // The certificate area announces its total; the others learn it from the data.
@@ -460,7 +462,7 @@ void CWndMain::DispatchData(const FrameView& frame) {
     }
     // Data past the buffer's end is neither stored nor counted; the final total then disagrees.
     if (data->size() <= transfer_.size() - transferLength_) {
-        std::copy(data->begin(), data->end(), transfer_.begin() + transferLength_);
+        transfer_.Write(transferLength_, *data);
         transferLength_ += static_cast<std::uint32_t>(data->size());
     }
     Send(BuildWindowRequest(sequence_, kAreaWindow));

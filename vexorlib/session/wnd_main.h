@@ -24,6 +24,7 @@
 #include "vexorlib/search/net_search.h"
 #include "vexorlib/session/device_identity.h"
 #include "vexorlib/session/session_messages.h"
+#include "vexorlib/session/transfer_buffer.h"
 #include "vexorlib/usb/bootloader_lines.h"
 #include "vexorlib/usb/bootloader_upgrade.h"
 #include "vexorlib/usb/usb_probe.h"
@@ -349,7 +350,7 @@ class CWndMain : public platform::MessageWindow {
     std::uint64_t transferRequest_ = 0;  // the request an area transfer's data frames belong to
 
     // Buffers and transfer bookkeeping.
-    std::vector<std::uint8_t> transfer_;
+    TransferBuffer transfer_;
     std::uint32_t transferLength_ = 0;
     std::uint32_t bytesSent_ = 0;
     std::vector<std::uint8_t> packageCopy_;

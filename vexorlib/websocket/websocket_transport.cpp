@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "platform/core/tcp_keepalive.h"
+#include "platform/core/work_meter.h"
 #include "vexorlib/session/session_messages.h"
 
 Q_LOGGING_CATEGORY(lcWebSocket, "vexor.websocket")
@@ -107,7 +108,9 @@ bool WebSocketTransport::SendOpeningRequest() {
         std::span(reinterpret_cast<const std::uint8_t*>(request.data()), request.size()));
 }
 
+// The socket's signals enter the library here, from the event loop.
 void WebSocketTransport::OnConnected() {
+    const platform::MeteredWork work;
     connected_ = true;
     // Requests are small and wait for their reply: Nagle would hold one behind the delayed
     // acknowledgement of the data before it.
@@ -120,6 +123,7 @@ void WebSocketTransport::OnConnected() {
 }
 
 void WebSocketTransport::OnReadyRead() {
+    const platform::MeteredWork work;
     const unsigned generation = generation_;
     while (socket_ != nullptr) {
         const qint64 n = socket_->read(reinterpret_cast<char*>(readBuffer_.data()),
@@ -138,12 +142,14 @@ void WebSocketTransport::OnReadyRead() {
 }
 
 void WebSocketTransport::OnDisconnected() {
+    const platform::MeteredWork work;
     if (!connected_) return;
     qCDebug(lcWebSocket) << "connection to" << host_.c_str() << "closed by the peer";
     OnConnectionLost();
 }
 
 void WebSocketTransport::OnError(QAbstractSocket::SocketError error) {
+    const platform::MeteredWork work;
     if (connected_) {
         // Errors of an established connection end in its close.
         if (error != QAbstractSocket::RemoteHostClosedError) OnConnectionLost();
