@@ -35,7 +35,7 @@ CDlgGeneral::~CDlgGeneral() {
 }
 
 GeneralRowsTarget CDlgGeneral::Rows() {
-    return {&m_tree, m_pENVSBlock, m_pAPPENVBlock, &m_listRules};
+    return {&m_tree, m_pENVSBlock, m_pAPPENVBlock, &m_listRules, &m_valuelessRows};
 }
 
 bool CDlgGeneral::PreTranslateMessage(const Msg& msg) {
@@ -79,6 +79,7 @@ void LoadGeneralPage(std::uint8_t* appenv, ENVSInfo* settings, CDlgGeneral* page
     page->m_tree.Repaint();
     page->m_tree.nextId = 1;
     FreeItemRules(page->m_listRules);
+    page->m_valuelessRows.clear();
     if (GatewayDeviceFlag != 0) {
         if (page->m_listPorts != nullptr) page->m_listPorts->show();
         BuildGatewayTree(page);

@@ -63,6 +63,7 @@ class CDlgGeneral : public platform::Dialog {
     std::uint8_t* m_pAPPENVBlock = nullptr;
     int m_bExpandAll = 0;
     ItemRules m_listRules;
+    std::vector<CPropTreeItem*> m_valuelessRows;  // rows of this load that hold no value
     CPropTree m_tree;
     CMyListCtrl* m_listPorts = nullptr;
     QLineEdit* m_editComment = nullptr;

@@ -95,6 +95,9 @@ CPropTreeItem* SummaryOwner(CPropTreeItem* row) {
 
 void RunRules(GeneralRowsTarget& page) {
     if (page.rules != nullptr) RunItemRules(*page.rules, page.tree->Root());
+    if (page.valueless != nullptr) {
+        for (CPropTreeItem* row : *page.valueless) row->flags |= PIF_DISABLED;
+    }
 }
 
 }  // namespace

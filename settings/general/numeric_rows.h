@@ -5,6 +5,7 @@
 // goes at once into, the device settings block; the definition's extra bytes hold the limits.
 
 #include <cstdint>
+#include <vector>
 
 #include "settings/proptree/prop_tree_model.h"
 #include "vexorlib.h"
@@ -20,6 +21,8 @@ struct GeneralRowsTarget {
     std::uint8_t* envs = nullptr;
     const std::uint8_t* appenv = nullptr;
     ItemRules* rules = nullptr;
+    // Rows of definitions too small for a value; they stay disabled whatever the rules say.
+    std::vector<CPropTreeItem*>* valueless = nullptr;
 };
 
 CPropTreeItem* AddAPPInt16Item(GeneralRowsTarget& page, const APPItemInfo& item,

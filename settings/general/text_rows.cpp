@@ -27,6 +27,7 @@ CPropTreeItem* AddValuelessRow(GeneralRowsTarget& page, const APPItemInfo& item,
     auto* row = new ValuelessRow;
     TakeSetting(row, item);
     row->flags |= PIF_DISABLED;
+    if (page.valueless != nullptr) page.valueless->push_back(row);
     return page.tree->AddItem(row, parent);
 }
 

@@ -37,7 +37,8 @@ struct Loaded {
     Bytes envs = blocktest::InBuffer(blocktest::Block("eVnS", {}));
     PropTreeModel tree;
     ItemRules rules;
-    GeneralRowsTarget page{&tree, envs.data(), nullptr, &rules};
+    std::vector<CPropTreeItem*> valueless;
+    GeneralRowsTarget page{&tree, envs.data(), nullptr, &rules, &valueless};
 
     explicit Loaded(const std::vector<Bytes>& items, const Bytes& values = {})
         : appenv(blocktest::InBuffer(blocktest::Block("eVnA", items))) {
@@ -108,10 +109,13 @@ TEST(APPTree, WalksThePairsOfRootAndGroups) {
          "G1 (G3 (n1=0)); G2 (G3)",
          "9001"},
         {"RootNamedAsAChild", {Root(Pairs({0xFE, 0xFE, 0x90, 1})), Number(1)}, "n1=0", ""},
+        // Rules neither enable such a row nor make its marks block a save (checked below).
         {"TextWithoutRoomForAValue",
-         {Root(Pairs({0x92, 1, 0x90, 1})), DefinitionItem(0x92, 1, Pairs({0, 0}), "t"), Number(1)},
-         "t#; n1=0",
-         ""},
+         {Root(Pairs({0x92, 1, 0x92, 2, 0x90, 1})),
+          DefinitionItem(0x92, 1, Pairs({0, 0}), "t", {}, "1 ? enable"),
+          DefinitionItem(0x92, 2, Pairs({0, 0}), "u", {}, "1 ? list a b"), Number(1)},
+         "t#; u!#; n1=0",
+         "9201 9202"},
     };
     for (const auto& c : cases) {
         Loaded loaded(c.items);
@@ -125,6 +129,7 @@ TEST(APPTree, WalksThePairsOfRootAndGroups) {
         picture.remove(QStringLiteral("<32"));
         EXPECT_EQ(picture, QString::fromUtf8(c.picture)) << c.name;
         EXPECT_EQ(loaded.RuleOwners().join(u' '), QString::fromUtf8(c.rules)) << c.name;
+        EXPECT_FALSE(ValidateAPPItems(&loaded.tree.Root())) << c.name;
     }
 }
 
