@@ -38,6 +38,7 @@
 #include "platform/ui/modal_script.h"
 #include "platform/ui/resources.h"
 #include "settings/general_screenshots.h"
+#include "settings/gateway/gateway_screenshots.h"
 #include "settings/security/security_screenshots.h"
 #include "settings/wlan/wlan_screenshots.h"
 #include "vexorlib.h"
@@ -220,6 +221,8 @@ int main(int argc, char** argv) {
         dialog = std::move(filled);
     } else if (auto wlan = mxbeacon::MakeWLANScreenshot(dialogId, variant)) {
         dialog = std::move(wlan);
+    } else if (auto gateway = mxbeacon::MakeGatewayScreenshot(dialogId)) {
+        dialog = std::move(gateway);
     } else if (auto update = mxbeacon::MakeUpdateScreenshotDialog(dialogId)) {
         dialog = std::move(update);
     } else {

@@ -32,10 +32,10 @@ constexpr int kStringDefaultPassword = 155;
 constexpr int kStringPasswordShort = 156;
 constexpr int kStringDeleteQuestion = 157;
 constexpr int kStringCertNotSaved = 190;
+constexpr int kStringPasswordTooLong = 233;
 constexpr int kRebootNow = 100;
 constexpr int kMinPasswordChars = 8;
 constexpr std::size_t kPasswordBytes = 32;
-const QString kPasswordTooLong = QStringLiteral("The password is too long.");
 const QString kFileNotOpened = QStringLiteral("File could not be opened");
 
 QByteArray Bytes(const char* text, std::size_t capacity) {
@@ -236,12 +236,6 @@ int CDlgSecurity::Refuse(int messageId, int controlId) {
     return 0;
 }
 
-int CDlgSecurity::RefuseText(const QString& text, int controlId) {
-    ShowMessageBox(text, this, MB_ICONEXCLAMATION);
-    if (QWidget* control = GetDlgItem(controlId)) control->setFocus();
-    return 0;
-}
-
 int CDlgSecurity::OnSaveSettings(WPARAM exportOnly) {
     if (m_pSettings != nullptr) {
         std::uint32_t& flags = m_pSettings->flags;
@@ -263,7 +257,7 @@ int CDlgSecurity::OnSaveSettings(WPARAM exportOnly) {
     }
     if (password != m_editRetype->text()) return Refuse(kStringMismatch, kPassword);
     if (static_cast<std::size_t>(password.toUtf8().size()) > kPasswordBytes) {
-        return RefuseText(kPasswordTooLong, kPassword);
+        return Refuse(kStringPasswordTooLong, kPassword);
     }
     return 1;
 }
@@ -273,7 +267,7 @@ int ApplyPasswordChange(CDlgSecurity* page) {
     if (!page->DiffersFromLogin(password)) return 1;
     char bytes[kPasswordBytes + 1];
     if (!PasswordBytes(password, bytes)) {
-        return page->RefuseText(kPasswordTooLong, CDlgSecurity::kPassword);
+        return page->Refuse(kStringPasswordTooLong, CDlgSecurity::kPassword);
     }
     const bool set = SetPassword(bytes) != 0;
     std::memset(bytes, 0, sizeof bytes);
@@ -444,7 +438,7 @@ void CDlgSecurity::OnSavePSK() {
     }
     char bytes[kPasswordBytes + 1];
     if (!PasswordBytes(password, bytes)) {
-        RefuseText(kPasswordTooLong, kPassword);
+        Refuse(kStringPasswordTooLong, kPassword);
         return;
     }
     const bool sent = SendToMainWindow(WM_ENSURE_CONNECTION, 0) != 0 && SetPSK(bytes) != 0;

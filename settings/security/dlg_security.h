@@ -87,7 +87,6 @@ class CDlgSecurity : public platform::Dialog {
     bool UserLocksSearchBoxes() const { return (m_user.word & kUserLockBit) != 0; }
     bool DiffersFromLogin(const QString& text) const;
     int Refuse(int messageId, int controlId);
-    int RefuseText(const QString& text, int controlId);
     const char* TextOfType(int type) const;
     platform::LRESULT SendToMainWindow(platform::UINT msg, platform::WPARAM wParam);
     // Reboots after a stored change, or reports a refused one; `kind` is what

@@ -15,6 +15,8 @@
 #include "app/dlg_upgrade_pkg.h"
 #include "app/dlg_wait.h"
 #include "app/gateway/gateway_blocks.h"
+#include "settings/gateway/gateway_tree.h"
+#include "settings/proptree/prop_tree_item_edit.h"
 #include "app/login_cache.h"
 #include "platform/core/event_wait.h"
 #include "platform/ui/fake_clock.h"
@@ -313,10 +315,12 @@ TEST_F(ConnectionFlow, SaveWritesAGatewaysEditedEntriesIntoTheDevicesBlock) {
         std::strcpy(third.description, "Edited line");
         TTYPortRecord& last = GatewayPortTable[15];
         std::strcpy(last.description, "Port 16 edited");
-        GatewayPortTable[2].aclFlag = 32;  // the empty access-control entry gets an address
-        const std::uint8_t acl[4] = {10, 1, 2, 3};
-        std::memcpy(GatewayPortTable[2].aclAddress, acl, 4);
-        GatewaySSHRecord.sshPort = 2022;
+        // The empty access-control entry gets an address, and SSH another port, in the
+        // General page's rows, which its save stores into the tables.
+        PropTreeModel& tree = main.m_dlgGeneral.Tree();
+        static_cast<CPropTreeItemEdit*>(GatewayTreeRow(tree, kGatewayRowAllow0 + 2))->valueText =
+            QStringLiteral("10.1.2.3");
+        GatewayTreeRow(tree, kGatewayRowTcpPort)->SetValue(2022);
         main.ClickButton(CmxBeaconDlg::kSave);
         platform::WaitWhile([] { return GetConnectType() != CONNECT_NONE; }, 5000);
         EXPECT_TRUE(main.m_tabSettings->isVisible());

@@ -23,6 +23,7 @@
 #include "tests/app/app_fixture.h"
 #include "tests/devsim/secret_blocks.h"
 #include "tests/devsim/ws_server.h"
+#include "tests/support/python_pbkdf2.h"
 #include "vexorlib.h"
 
 namespace mxbeacon::test {
@@ -46,17 +47,7 @@ inline std::string Hex(const Bytes& bytes) {
     return out;
 }
 
-// PBKDF2-HMAC-SHA1, 4096 rounds, 32 bytes, as Python's hashlib computes it; the salt in hex.
-inline std::string PythonPbkdf2(const QString& password, const QByteArray& saltBytes) {
-    QProcess p;
-    p.start("/usr/bin/python3",
-            {"-c",
-             "import hashlib,sys; print(hashlib.pbkdf2_hmac('sha1', sys.argv[1].encode(), "
-             "bytes.fromhex(sys.argv[2]), 4096, 32).hex())",
-             password, QString::fromLatin1(saltBytes.toHex())});
-    if (!p.waitForFinished(10000)) return {};
-    return p.readAllStandardOutput().trimmed().toStdString();
-}
+using testsupport::PythonPbkdf2;
 
 // What the main window does for the page: a usable connection on demand, closed on request.
 class FakeMainWindow : public platform::Window<QWidget> {
