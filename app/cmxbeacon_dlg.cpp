@@ -101,7 +101,9 @@ bool CmxBeaconDlg::OnInitDialog() {
     m_tabSearch->InsertItem(0, String(102));
     m_tabSearch->InsertItem(1, String(103));
     m_tabSearch->InsertItem(2, QStringLiteral("USB"));
-    for (CPlaceholderPage* page : {&m_dlgLocal, &m_dlgRemote, &m_dlgUSB}) {
+    for (CSearchListPage* page :
+         {static_cast<CSearchListPage*>(&m_dlgLocal), static_cast<CSearchListPage*>(&m_dlgRemote),
+          static_cast<CSearchListPage*>(&m_dlgUSB)}) {
         page->Create(m_tabSearch);
         page->hide();
     }
@@ -182,8 +184,8 @@ void CmxBeaconDlg::OnSize(int cx, int cy) {
 
 void CmxBeaconDlg::OnTabChange(int tabId) {
     if (tabId == kTabSearch) {
-        CPlaceholderPage* pages[] = {&m_dlgLocal, &m_dlgRemote, &m_dlgUSB};
-        for (CPlaceholderPage* page : pages) page->hide();
+        CSearchListPage* pages[] = {&m_dlgLocal, &m_dlgRemote, &m_dlgUSB};
+        for (CSearchListPage* page : pages) page->hide();
         const int selected = m_tabSearch->GetCurSel();
         if (selected >= 0 && selected < 3) pages[selected]->show();
     } else if (tabId == kTabSettings) {
@@ -323,6 +325,7 @@ void CmxBeaconDlg::OnDestroy() {
     g_appSettings.height = outer.height();
     m_dlgLocal.SaveColumnLayout(g_appSettings.head1);
     m_dlgRemote.SaveColumnLayout(g_appSettings.head2);
+    m_dlgUSB.SaveColumnLayout(g_appSettings.head3);  // so that its column choice survives too
     SaveAppSettings(g_appSettings);
     DisconnectDevice();
     FreeLoginCache();

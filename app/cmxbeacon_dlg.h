@@ -14,6 +14,9 @@
 #include <memory>
 
 #include "app/device_identity.h"
+#include "app/dlg_local.h"
+#include "app/dlg_remote.h"
+#include "app/dlg_usb.h"
 #include "app/host_route.h"
 #include "app/placeholder_page.h"
 #include "platform/ui/controls.h"
@@ -68,9 +71,9 @@ class CmxBeaconDlg : public platform::Dialog {
     platform::TabCtrl* m_tabSearch = nullptr;
     platform::TabCtrl* m_tabSettings = nullptr;
     // Search pages.
-    CPlaceholderPage m_dlgLocal{129};
-    CPlaceholderPage m_dlgRemote{130};
-    CPlaceholderPage m_dlgUSB{131};
+    CDlgLocal m_dlgLocal;
+    CDlgRemote m_dlgRemote;
+    CDlgUSB m_dlgUSB;
     CSplitter* m_pSplitter = nullptr;
     // Setting pages.
     CDlgNetwork m_dlgNetwork;

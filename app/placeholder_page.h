@@ -1,5 +1,5 @@
 #pragma once
-// An empty page standing in for a search page or a setting page until its own class exists.
+// An empty page standing in for a setting page until its own class exists.
 // It offers the entry points the main dialog calls, as no-ops, and accepts every save. A page's
 // own class replaces it by changing the member's type in CmxBeaconDlg; the free fill functions
 // below are then overloaded by the page's own.
@@ -15,14 +15,6 @@ namespace mxbeacon {
 class CPlaceholderPage : public platform::Dialog {
   public:
     explicit CPlaceholderPage(int templateId) : Dialog(templateId) {}
-
-    // Search pages.
-    void DeselectAll() {}    // Local
-    void DeleteAllRows() {}  // Remote: empties its list
-    void SetDeviceRecord(const char* /*mac*/, const char* /*product*/, const char* /*ipv4*/,
-                         const char* /*comment*/) {}  // Remote, USB
-    void ResetUSBPage() {}                            // USB
-    void SaveColumnLayout(QString& /*head*/) {}       // Local, Remote
 
   protected:
     platform::LRESULT WindowProc(platform::UINT msg, platform::WPARAM wParam,

@@ -2,7 +2,7 @@
 // each control uses has a glyph for every character it shows.
 //
 //   mxbeacon-screenshot [--language 1033|1042] [--dialog ID [--variant NAME] | --sample proptree]
-//   [--wait-mode 1-4] OUTPUT.png
+//   [--wait-mode 1-4] [--search-tab 0-2 | --column-menu] OUTPUT.png
 //
 // The wait dialog (136) shows the mode given (2, a connect, by default) without running it.
 //
@@ -32,6 +32,7 @@
 #include "app/mxbeacon_app.h"
 #include "app/page_messages.h"
 #include "app/screenshot_proptree.h"
+#include "app/screenshot_search.h"
 #include "app/screenshot_update.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/fake_clock.h"
@@ -155,6 +156,8 @@ int main(int argc, char** argv) {
     QString sample;       // a control shown on its own with sample content: "proptree"
     int connectPort = 0;  // the main window connected to a simulator on 127.0.0.1 (secure WS)
     int settingsTab = 0;
+    int searchTab = -1;  // the main window on this search tab with sample rows
+    bool columnMenu = false;
     const QStringList args = QApplication::arguments();
     for (qsizetype i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--language") && i + 1 < args.size()) {
@@ -167,6 +170,10 @@ int main(int argc, char** argv) {
             connectPort = args[++i].toInt();
         } else if (args[i] == QLatin1String("--settings-tab") && i + 1 < args.size()) {
             settingsTab = args[++i].toInt();
+        } else if (args[i] == QLatin1String("--search-tab") && i + 1 < args.size()) {
+            searchTab = args[++i].toInt();
+        } else if (args[i] == QLatin1String("--column-menu")) {
+            columnMenu = true;
         } else if (args[i] == QLatin1String("--wait-mode") && i + 1 < args.size()) {
             waitMode = args[++i].toInt();
         } else if (args[i] == QLatin1String("--variant") && i + 1 < args.size()) {
@@ -182,7 +189,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: mxbeacon-screenshot [--language N] [--dialog ID] [--wait-mode N] "
                      "[--connect PORT [--settings-tab N] [--variant general-open|wlan-soft-ap]] "
-                     "OUTPUT.png\n");
+                     "[--search-tab N | --column-menu] OUTPUT.png\n");
         return 2;
     }
     if (!mxbeacon::PrepareProgram()) return 2;
@@ -190,6 +197,7 @@ int main(int argc, char** argv) {
     platform::Resources::Instance().SetLanguage(language);
     if (sample == QLatin1String("proptree"))
         return mxbeacon::RenderPropTreeSample(language, output);
+    if (columnMenu) return mxbeacon::RenderColumnMenu(output);
     if (platform::Resources::Instance().FindDialog(dialogId) == nullptr) {
         std::fprintf(stderr, "no dialog template %d\n", dialogId);
         return 2;
@@ -241,6 +249,8 @@ int main(int argc, char** argv) {
     }
     script.When(dialogId, [&](platform::Dialog& d) {
         mxbeacon::ShowUpdateScreenshotState(d, variant);
+        if (searchTab >= 0 && dialogId == mxbeacon::CmxBeaconDlg::kTemplate)
+            mxbeacon::ShowSearchScreenshotState(static_cast<mxbeacon::CmxBeaconDlg&>(d), searchTab);
         if (connectPort != 0 && dialogId == mxbeacon::CmxBeaconDlg::kTemplate) {
             auto& main = static_cast<mxbeacon::CmxBeaconDlg&>(d);
             _NETWORK record{};

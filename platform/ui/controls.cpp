@@ -1,5 +1,8 @@
 #include "platform/ui/controls.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QFocusEvent>
@@ -111,7 +114,7 @@ QWidget* MakeEdit(const ControlTemplate& c, QWidget* parent) {
 }
 
 QWidget* MakeCombo(const ControlTemplate& c, QWidget* parent) {
-    auto* combo = new QComboBox(parent);
+    auto* combo = new ComboBox(parent);
     combo->setEditable(c.Has("dropdown"));
     combo->setProperty(kSortedProperty, c.Has("sort"));
     for (const QString& item : c.items) ComboAddString(combo, item);
@@ -324,6 +327,19 @@ std::uintptr_t ComboGetItemData(const QComboBox* combo, int index) {
     return static_cast<std::uintptr_t>(combo->itemData(index).toULongLong());
 }
 
+void ComboShowDropDown(QComboBox* combo, bool shown) {
+    if (shown) {
+        combo->showPopup();
+    } else {
+        combo->hidePopup();
+    }
+}
+
+void ComboBox::showPopup() {
+    Notify(this, CBN_DROPDOWN);
+    QComboBox::showPopup();
+}
+
 // ---- TabCtrl
 
 TabCtrl::TabCtrl(QWidget* parent) : QWidget(parent), bar_(new QTabBar(this)) {
@@ -387,12 +403,41 @@ ListCtrl::ListCtrl(QWidget* parent) : ScrollWindow<QTreeWidget>(parent) {
     setAllColumnsShowFocus(true);
     setColumnCount(0);
     header()->setSectionsMovable(true);
+    header()->setSectionsClickable(true);
     header()->setStretchLastSection(false);
+    QObject::connect(header(), &QHeaderView::sectionClicked, this,
+                     [this](int column) { NotifyOwner(LVN_COLUMNCLICK, -1, column); });
+}
+
+void ListCtrl::NotifyOwner(int code, int item, int subItem) {
+    MessageTarget* owner = MessageTarget::Owning(parentWidget());
+    if (owner == nullptr) return;
+    ListNotify notify{{this, ControlId(this), code}, item, subItem};
+    owner->SendMessage(WM_NOTIFY, static_cast<WPARAM>(notify.hdr.idFrom),
+                       reinterpret_cast<LPARAM>(&notify));
+}
+
+LRESULT ListCtrl::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_LBUTTONUP) {
+        const LRESULT result = DefWindowProc(msg, wParam, lParam);
+        NotifyOwner(NM_CLICK, HitTest(QPoint(XFromLParam(lParam), YFromLParam(lParam))), 0);
+        return result;
+    }
+    return ScrollWindow<QTreeWidget>::WindowProc(msg, wParam, lParam);
+}
+
+QString ListCtrl::GetColumnText(int index) const {
+    return index >= 0 && index < columnCount() ? headerItem()->text(index) : QString();
 }
 
 int ListCtrl::InsertColumn(int index, const QString& heading, int width, Qt::Alignment alignment) {
     const int count = columnCount();
     if (index < 0 || index > count) index = count;
+    // The new column is shown at its index; the others keep their order.
+    std::vector<int> order;
+    for (const int column : GetColumnOrder())
+        order.push_back(column >= index ? column + 1 : column);
+    order.insert(order.begin() + std::min<int>(index, static_cast<int>(order.size())), index);
     QTreeWidgetItem* head = headerItem();
     QStringList texts;
     std::vector<Qt::Alignment> aligns;
@@ -416,12 +461,17 @@ int ListCtrl::InsertColumn(int index, const QString& heading, int width, Qt::Ali
         head->setTextAlignment(i, aligns[static_cast<size_t>(i)]);
         setColumnWidth(i, widths[static_cast<size_t>(i)]);
     }
+    SetColumnOrder(order);
     return index;
 }
 
 bool ListCtrl::DeleteColumn(int index) {
     const int count = columnCount();
     if (index < 0 || index >= count) return false;
+    std::vector<int> order;
+    for (const int column : GetColumnOrder()) {
+        if (column != index) order.push_back(column > index ? column - 1 : column);
+    }
     QTreeWidgetItem* head = headerItem();
     QStringList texts;
     std::vector<int> widths;
@@ -437,6 +487,7 @@ bool ListCtrl::DeleteColumn(int index) {
     setColumnCount(count - 1);
     setHeaderLabels(texts);
     for (int i = 0; i < count - 1; ++i) setColumnWidth(i, widths[static_cast<size_t>(i)]);
+    SetColumnOrder(order);
     return true;
 }
 

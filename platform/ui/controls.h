@@ -62,7 +62,17 @@ int ComboFindStringExact(const QComboBox* combo, const QString& text);
 // notification. Returns the index, or -1 with the selection unchanged.
 int ComboSelectString(QComboBox* combo, int startAfter, const QString& prefix);
 void ComboSetItemData(QComboBox* combo, int index, std::uintptr_t data);
+// Opens or closes the combo's drop-down list.
+void ComboShowDropDown(QComboBox* combo, bool shown);
 std::uintptr_t ComboGetItemData(const QComboBox* combo, int index);
+
+// The combo of templates: it tells its dialog with CBN_DROPDOWN just before its list opens, so
+// that the dialog can fill the list first.
+class ComboBox : public QComboBox {
+  public:
+    using QComboBox::QComboBox;
+    void showPopup() override;
+};
 
 // A tab strip with the client area below it, in which the owner places its pages.
 class TabCtrl : public QWidget {
@@ -86,7 +96,9 @@ class TabCtrl : public QWidget {
     bool quiet_ = false;
 };
 
-// A report-view list: columns with movable headers, one row per item, item data per row.
+// A report-view list: columns with movable headers, one row per item, item data per row. A click
+// on a column's header reports LVN_COLUMNCLICK and a left click in the list NM_CLICK to the
+// dialog. Inserting or deleting a column keeps the display order of the others.
 class ListCtrl : public ScrollWindow<QTreeWidget> {
   public:
     explicit ListCtrl(QWidget* parent = nullptr);
@@ -96,6 +108,7 @@ class ListCtrl : public ScrollWindow<QTreeWidget> {
     bool DeleteColumn(int index);
     int GetColumnCount() const { return columnCount(); }
     int GetColumnWidth(int index) const { return columnWidth(index); }
+    QString GetColumnText(int index) const;
     // Display order of the columns: the column shown at each position.
     std::vector<int> GetColumnOrder() const;
     void SetColumnOrder(const std::vector<int>& order);
@@ -113,6 +126,12 @@ class ListCtrl : public ScrollWindow<QTreeWidget> {
     void SetSelected(int item, bool selected);
     // The row at a point of the list's viewport, or -1.
     int HitTest(const QPoint& viewportPoint) const;
+
+  protected:
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+  private:
+    void NotifyOwner(int code, int item, int subItem);
 };
 
 // Four number fields of an IPv4 address.

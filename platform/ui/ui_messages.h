@@ -161,6 +161,16 @@ inline constexpr UINT EN_UPDATE = 0x0400;
 inline constexpr UINT CBN_SETFOCUS = 3;
 inline constexpr UINT CBN_KILLFOCUS = 4;
 inline constexpr UINT CBN_EDITUPDATE = 6;
+inline constexpr UINT CBN_DROPDOWN = 7;  // the list is about to open
+
+// List notifications (WM_NOTIFY codes; lParam points to a ListNotify).
+inline constexpr int NM_CLICK = -2;           // a left click in the list, on a row or not
+inline constexpr int LVN_COLUMNCLICK = -108;  // a click on a column's header
+struct ListNotify {
+    NotifyHeader hdr;
+    int item;     // the row, -1 when none
+    int subItem;  // the column (its index, not its display position)
+};
 
 // A control's own notifications come back to it first as this message (reflection); a non-zero
 // answer keeps them from its parent.

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <vector>
 
 namespace {
 
@@ -41,6 +42,24 @@ int DistinctColours(const QImage& image) {
         for (int x = 0; x < image.width(); x += 2) colours.insert(image.pixel(x, y));
     }
     return static_cast<int>(colours.size());
+}
+
+// Each shot renders in English and Korean, drawn, with a glyph for every character shown and
+// Hangul only in Korean.
+void ExpectShotsInBothLanguages(const std::vector<QStringList>& shots) {
+    QTemporaryDir dir;
+    int n = 0;
+    for (const QStringList& args : shots) {
+        for (const char* language : {"1033", "1042"}) {
+            const Shot shot = TakeScreenshot(args + QStringList{"--language", language},
+                                             dir.filePath(QString::number(n++) + ".png"));
+            SCOPED_TRACE(args.join(' ').toStdString() + " " + language);
+            ASSERT_EQ(shot.exitCode, 0) << shot.report.toStdString();
+            EXPECT_GT(DistinctColours(shot.image), 4);
+            EXPECT_EQ(Count(shot.report, "missing"), 0);
+            EXPECT_EQ(Count(shot.report, "hangul") > 0, QByteArray(language) == "1042");
+        }
+    }
 }
 
 // The Preferences dialog renders in both languages, with a glyph for every character shown.
@@ -90,21 +109,8 @@ TEST(Screenshot, PreferencesInBothLanguagesAndTheMainWindow) {
 // The main window without a device, the wait dialog searching and connecting (a spinner frame)
 // and the login dialog, in both languages.
 TEST(Screenshot, MainWaitAndLoginInBothLanguages) {
-    QTemporaryDir dir;
-    const QStringList shots[] = {
-        {}, {"--dialog", "136"}, {"--dialog", "136", "--wait-mode", "1"}, {"--dialog", "138"}};
-    int n = 0;
-    for (const QStringList& args : shots) {
-        for (const char* language : {"1033", "1042"}) {
-            const Shot shot = TakeScreenshot(args + QStringList{"--language", language},
-                                             dir.filePath(QString::number(n++) + ".png"));
-            SCOPED_TRACE(args.join(' ').toStdString() + " " + language);
-            ASSERT_EQ(shot.exitCode, 0) << shot.report.toStdString();
-            EXPECT_GT(DistinctColours(shot.image), 4);
-            EXPECT_EQ(Count(shot.report, "missing"), 0);
-            EXPECT_EQ(Count(shot.report, "hangul") > 0, QByteArray(language) == "1042");
-        }
-    }
+    ExpectShotsInBothLanguages(
+        {{}, {"--dialog", "136"}, {"--dialog", "136", "--wait-mode", "1"}, {"--dialog", "138"}});
 }
 
 // The sample property tree: owner-drawn rows in both languages, every glyph present.
@@ -119,6 +125,12 @@ TEST(Screenshot, SamplePropertyTreeInBothLanguages) {
         EXPECT_EQ(Count(shot.report, "missing"), 0);
         EXPECT_EQ(Count(shot.report, "hangul") > 20, QByteArray(language) == "1042");
     }
+}
+
+// The three search tabs with their sample rows, and the header's column menu.
+TEST(Screenshot, SearchTabsAndColumnMenuInBothLanguages) {
+    ExpectShotsInBothLanguages(
+        {{"--search-tab", "0"}, {"--search-tab", "1"}, {"--search-tab", "2"}, {"--column-menu"}});
 }
 
 }  // namespace

@@ -164,6 +164,10 @@ std::variant<Options, std::string> ParseCommandLine(const std::vector<std::strin
             if (arg == "--no-hint") options.network.psk.hint = std::string();
             continue;
         }
+        if (arg == "--announce") {
+            options.announce = true;
+            continue;
+        }
         if (arg == "--search" || arg == "--spread" || arg == "--malformed" ||
             arg == "--answer-twice") {
             if (arg == "--search") options.search = true;
@@ -295,6 +299,9 @@ std::variant<Options, std::string> ParseCommandLine(const std::vector<std::strin
             auto v = ParseNumber<int>(value, 1, 10000);
             if (!v) return bad();
             options.responder.count = *v;
+        } else if (arg == "--comment") {
+            if (value.size() > 100) return bad() + " (at most 100 bytes)";
+            options.comment = value;
         } else if (arg == "--service") {
             if (value.empty() || value.size() > 200) return bad();
             options.responder.service = value;
@@ -362,6 +369,10 @@ std::variant<Options, std::string> ParseCommandLine(const std::vector<std::strin
         }
     }
     if (options.search && options.responder.listen.empty()) return "--search needs --listen";
+    if (options.announce &&
+        (options.serve == Options::Serve::kPty || !options.device.mac || options.search)) {
+        return "--announce needs --serve and --mac, and no --search";
+    }
     return options;
 }
 
@@ -431,6 +442,10 @@ Search answers (instead of the terminal; run only inside a network namespace):
                           query asks for
   --malformed             mix in malformed datagrams (cut short, a NUL in a TXT
                           string, a compression loop)
+  --announce              with --serve: also answer the search as the served
+                          device (--bind address, its port, path "vdb", --product,
+                          --mac and --comment); run only inside a network namespace
+  --comment TEXT          the announced device's comment
 
 Network faults (all off by default):
   --alert N               refuse every TLS handshake with fatal alert N (e.g.

@@ -81,6 +81,9 @@ struct Options {
     WsServerConfig network;
     // Set: answer the LAN service search instead.
     bool search = false;
+    // Set (with --serve): also answer the search as this device, at the bound address and port.
+    bool announce = false;
+    std::string comment;  // the announced device's comment
     ResponderOptions responder;
 
     // For the program's tool windows.

@@ -1,9 +1,11 @@
 // vexor-devsim: the simulated device on a pseudo-terminal. See --help.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -13,6 +15,7 @@
 #include <iostream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/devsim/command_line.h"
@@ -294,6 +297,31 @@ bool SetUp(const devsim::Options& options, devsim::Device& device,
     return true;
 }
 
+// Answers the search as the served device until stopped.
+void Announce(const devsim::Options& options, uint16_t port) {
+    const std::array<uint8_t, 6>& mac = *options.device.mac;
+    char eui[32];
+    std::snprintf(eui, sizeof eui, "eui48=%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2],
+                  mac[3], mac[4], mac[5]);
+    char suffix[8];
+    std::snprintf(suffix, sizeof suffix, "%02x%02x", mac[4], mac[5]);
+    const bool secure = options.serve == devsim::Options::Serve::kWss;
+    devsim::SearchDevice self;
+    self.instance = std::string(secure ? "vdb-wss-" : "vdb-ws-") + suffix;
+    self.host = std::string("sim-") + suffix;
+    self.port = port;
+    self.address = ntohl(options.network.bind_address);
+    self.txt = {"path=/vdb", eui, "comment=" + options.comment};
+    if (!options.device.product.empty()) self.txt.push_back("device=" + options.device.product);
+    devsim::ResponderOptions responder = options.responder;
+    char address[INET_ADDRSTRLEN] = {};
+    in_addr bound{options.network.bind_address};
+    inet_ntop(AF_INET, &bound, address, sizeof address);
+    responder.listen = {address};
+    responder.devices = {self};
+    if (devsim::RunResponder(responder, &g_stop) != 0) g_stop = 1;
+}
+
 int Serve(const devsim::Options& options) {
     devsim::WsServerConfig config = options.network;
     config.tls = options.serve == devsim::Options::Serve::kWss;
@@ -330,6 +358,8 @@ int Serve(const devsim::Options& options) {
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     std::cout << server.port() << std::endl;
+    std::thread responder;
+    if (options.announce) responder = std::thread(Announce, options, server.port());
     while (!g_stop) {
         ::poll(nullptr, 0, kIdlePollMs);
         if (g_drop) {
@@ -345,6 +375,7 @@ int Serve(const devsim::Options& options) {
             });
         }
     }
+    if (responder.joinable()) responder.join();
     server.Stop();
     return 0;
 }

@@ -49,8 +49,10 @@ int Fail(const std::string& what) {
 }  // namespace
 
 int RunResponder(const ResponderOptions& options, const volatile std::sig_atomic_t* stop) {
-    const std::vector<SearchDevice> devices =
-        options.count > 0 ? GeneratedSearchDevices(options.count) : FixedSearchDevices();
+    const std::vector<SearchDevice> devices = !options.devices.empty() ? options.devices
+                                              : options.count > 0
+                                                  ? GeneratedSearchDevices(options.count)
+                                                  : FixedSearchDevices();
     std::vector<Bytes> answers;
     std::map<std::string, uint32_t> hosts;
     for (const SearchDevice& d : devices) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/devsim/search_answers.h"
+
 namespace devsim {
 
 struct ResponderOptions {
@@ -17,6 +19,7 @@ struct ResponderOptions {
     bool faults = false;              // malformed datagrams mixed in
     bool duplicate = false;           // every answer sent twice
     std::string service = "_pkg._sub._vexor._tcp.local";
+    std::vector<SearchDevice> devices;  // set: these instead of the fixed or generated ones
 };
 
 // Serves until *stop is set; 0, or 1 with a message on standard error when it cannot start.

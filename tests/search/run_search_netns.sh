@@ -8,7 +8,8 @@
 # default "--faults --duplicate"), ZEROCONF (1: also run the python3-zeroconf responder),
 # DEVSIM_RESPONDER (the vexor-devsim program: it answers in place of mdns_responder.py, with
 # the same devices and switches).
-# Exits 77 (skipped) when namespaces cannot be made here.
+# The program learns the responder side's namespace from SEARCH_PEER_NETNS (to start a device
+# there). Exits 77 (skipped) when namespaces cannot be made here.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 adapters=${SEARCH_ADAPTERS:-2}
@@ -91,7 +92,8 @@ for i in $(seq 1 "$adapters"); do
 done
 
 set +e
-VEXOR_HOST_NETNS=$(stat -L -c %i /proc/self/ns/net) ip netns exec "$side_s" "$@"
+VEXOR_HOST_NETNS=$(stat -L -c %i /proc/self/ns/net) SEARCH_PEER_NETNS="$side_p" \
+  ip netns exec "$side_s" "$@"
 rc=$?
 set -e
 if [ $rc -ne 0 ]; then
