@@ -24,6 +24,7 @@
 #include "settings/dlg_general.h"
 #include "settings/dlg_network.h"
 #include "settings/security/dlg_security.h"
+#include "settings/wlan/dlg_wlan.h"
 #include "vexorlib.h"
 
 namespace mxbeacon {
@@ -76,7 +77,7 @@ class CmxBeaconDlg : public platform::Dialog {
     CSplitter* m_pSplitter = nullptr;
     // Setting pages.
     CDlgNetwork m_dlgNetwork;
-    CPlaceholderPage m_dlgWLAN{133};
+    CDlgWLAN m_dlgWLAN;
     CDlgGeneral m_dlgGeneral;
     CDlgSecurity m_dlgSecurity;
     QList<platform::Dialog*> m_listPages;

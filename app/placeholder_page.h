@@ -24,7 +24,6 @@ class CPlaceholderPage : public platform::Dialog {
 // Setting pages: fill calls after a connect or an import, and the Security page's password
 // change during Save (non-zero: go on).
 inline void LoadNetworkPage(CPlaceholderPage*, ENVSInfo*, std::uint8_t /*usableIPv6*/) {}
-inline void LoadWLANPage(CPlaceholderPage*, ENVSInfo*, std::uint8_t /*usableLAN*/) {}
 inline void LoadGeneralPage(std::uint8_t* /*appenv*/, ENVSInfo*, CPlaceholderPage*,
                             std::uint8_t* /*envs*/) {}
 inline void LoadSecurityPage(CPlaceholderPage*, ENVSInfo*) {}

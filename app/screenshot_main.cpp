@@ -41,6 +41,7 @@
 #include "settings/general_screenshots.h"
 #include "settings/gateway/gateway_screenshots.h"
 #include "settings/security/security_screenshots.h"
+#include "settings/wlan/wlan_screenshots.h"
 #include "vexorlib.h"
 
 namespace {
@@ -76,6 +77,9 @@ GlyphCount CheckGlyphs(QWidget* root) {
         if (auto* button = qobject_cast<QAbstractButton*>(w))
             CheckText(button->text(), w->font(), count);
         if (auto* group = qobject_cast<QGroupBox*>(w)) CheckText(group->title(), w->font(), count);
+        // Owner-drawn windows tell their texts in the accessible description.
+        if (!w->accessibleDescription().isEmpty())
+            CheckText(w->accessibleDescription(), w->font(), count);
         if (auto* combo = qobject_cast<QComboBox*>(w)) {
             for (int i = 0; i < combo->count(); ++i)
                 CheckText(combo->itemText(i), w->font(), count);
@@ -184,7 +188,7 @@ int main(int argc, char** argv) {
     if (output.isEmpty()) {
         std::fprintf(stderr,
                      "usage: mxbeacon-screenshot [--language N] [--dialog ID] [--wait-mode N] "
-                     "[--connect PORT [--settings-tab N] [--variant general-open]] "
+                     "[--connect PORT [--settings-tab N] [--variant general-open|wlan-soft-ap]] "
                      "[--search-tab N | --column-menu] OUTPUT.png\n");
         return 2;
     }
@@ -223,6 +227,8 @@ int main(int argc, char** argv) {
         dialog = std::make_unique<StatusPreview>();
     } else if (auto filled = mxbeacon::MakeSecurityScreenshot(dialogId, variant)) {
         dialog = std::move(filled);
+    } else if (auto wlan = mxbeacon::MakeWLANScreenshot(dialogId, variant)) {
+        dialog = std::move(wlan);
     } else if (auto gateway = mxbeacon::MakeGatewayScreenshot(dialogId)) {
         dialog = std::move(gateway);
     } else if (auto update = mxbeacon::MakeUpdateScreenshotDialog(dialogId)) {
@@ -260,6 +266,8 @@ int main(int argc, char** argv) {
                 main.m_tabSettings->Bar()->setCurrentIndex(settingsTab);  // as a click selects it
                 if (variant == QLatin1String("general-open"))
                     mxbeacon::ShowGeneralScreenshotState(main.m_dlgGeneral);
+                if (variant == QLatin1String("wlan-soft-ap"))
+                    main.m_dlgWLAN.ClickButton(mxbeacon::CDlgWLAN::kSoftAP);
             }
         }
         QApplication::processEvents();

@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QStyleOptionTabWidgetFrame>
 #include <QStylePainter>
 
@@ -95,7 +96,13 @@ QWidget* MakeEdit(const ControlTemplate& c, QWidget* parent) {
         return edit;
     }
     auto* edit = new QLineEdit(c.text, parent);
-    if (c.Has("password")) edit->setEchoMode(QLineEdit::Password);
+    if (c.Has("password")) {
+        edit->setEchoMode(QLineEdit::Password);
+        // The style's own masking character, so that it can be read and given back.
+        edit->setProperty(kPasswordCharProperty,
+                          QString(QChar(static_cast<char16_t>(edit->style()->styleHint(
+                              QStyle::SH_LineEdit_PasswordCharacter, nullptr, edit)))));
+    }
     edit->setReadOnly(c.Has("readonly"));
     if (c.Has("number")) {
         edit->setValidator(

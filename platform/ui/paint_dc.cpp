@@ -120,6 +120,24 @@ void PaintDC::SelectFont(const QFont& font) {
     painter_->setFont(font);
 }
 
+namespace {
+
+// The words that fit, then "...": a text too wide is cut where a word ends; a first word too wide
+// on its own is cut inside it.
+QString WordElided(const QFontMetrics& metrics, const QString& text, int width) {
+    if (metrics.horizontalAdvance(text) <= width) return text;
+    static const QString kDots = QStringLiteral("...");
+    for (qsizetype end = text.lastIndexOf(u' '); end > 0; end = text.lastIndexOf(u' ', end - 1)) {
+        QString head = text.left(end);
+        while (head.endsWith(u' ')) head.chop(1);
+        if (!head.isEmpty() && metrics.horizontalAdvance(head + kDots) <= width)
+            return head + kDots;
+    }
+    return metrics.elidedText(text, Qt::ElideRight, width);
+}
+
+}  // namespace
+
 QRect PaintDC::CalcTextRect(const QString& text, const QRect& rect, unsigned flags) const {
     const QFontMetrics metrics(painter_->font());
     if (flags & DT_SINGLELINE) {
@@ -146,7 +164,9 @@ void PaintDC::DrawText(const QString& text, const QRect& rect, unsigned flags) {
     if (flags & DT_WORDBREAK) align |= Qt::TextWordWrap;
     if (flags & DT_CALCRECT) return;
     QString shown = text;
-    if (flags & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS)) {
+    if (flags & DT_WORD_ELLIPSIS) {
+        shown = WordElided(painter_->fontMetrics(), text, rect.width());
+    } else if (flags & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS)) {
         const Qt::TextElideMode mode =
             (flags & DT_PATH_ELLIPSIS) ? Qt::ElideMiddle : Qt::ElideRight;
         shown = painter_->fontMetrics().elidedText(text, mode, rect.width());

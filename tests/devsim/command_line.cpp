@@ -4,6 +4,7 @@
 
 #include <array>
 #include <charconv>
+#include <cstdio>
 #include <limits>
 #include <optional>
 
@@ -81,7 +82,40 @@ std::optional<std::pair<std::string, std::string>> ParsePair(const std::string& 
     return std::pair{text.substr(0, eq), text.substr(eq + 1)};
 }
 
+bool IsHexDigits(const std::string& text) {
+    return text.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+}
+
 }  // namespace
+
+std::optional<std::pair<int, std::string>> ParseAccessPoint(const std::string& text) {
+    const auto c1 = text.find(',');
+    if (c1 == std::string::npos) return std::nullopt;
+    const auto c2 = text.find(',', c1 + 1);
+    if (c2 == std::string::npos) return std::nullopt;
+    const auto c3 = text.find(',', c2 + 1);
+    if (c3 == std::string::npos) return std::nullopt;
+    const auto channel = ParseNumber<int>(text.substr(0, c1), 1, 14);
+    const auto signal = ParseNumber<int>(text.substr(c1 + 1, c2 - c1 - 1), -1000, 1000);
+    const auto flags = ParseNumber<unsigned>(text.substr(c2 + 1, c3 - c2 - 1), 0, 0xFF, 16);
+    if (!channel || !signal || !flags) return std::nullopt;
+    const std::string ssid = text.substr(c3 + 1);
+    std::string hex;
+    if (ssid.rfind("hex:", 0) == 0) {
+        hex = ssid.substr(4);
+        if (hex.empty() || hex.size() % 2 != 0 || !IsHexDigits(hex)) return std::nullopt;
+    } else {
+        static const char kDigits[] = "0123456789abcdef";
+        for (unsigned char ch : ssid) {
+            hex += kDigits[ch >> 4];
+            hex += kDigits[ch & 15];
+        }
+        if (hex.empty()) return std::nullopt;
+    }
+    char head[48];
+    std::snprintf(head, sizeof head, "%d %d %x ", *channel, *signal, *flags);
+    return std::pair<int, std::string>{*channel, head + hex};
+}
 
 std::variant<Options, std::string> ParseCommandLine(const std::vector<std::string>& args) {
     Options options;
@@ -171,6 +205,19 @@ std::variant<Options, std::string> ParseCommandLine(const std::vector<std::strin
                 return bad() + " (expected ID=PASSWORD, each 1 to 32 bytes)";
             }
             options.device.login = *pair;
+        } else if (arg == "--ap") {
+            auto ap = ParseAccessPoint(value);
+            if (!ap) return bad() + " (expected CH,SIGNAL,FLAGS,SSID; SSID as text or hex:DIGITS)";
+            options.device.accessPoints.push_back(*ap);
+        } else if (arg == "--aps") {
+            if (value.empty()) return bad();
+            options.device.accessPointsFile = value;
+        } else if (arg == "--scan-polls") {
+            auto v = ParseNumber<int>(value, 0, 1000);
+            if (!v) return bad();
+            options.device.scanPolls = *v;
+        } else if (arg == "--wlan-mode") {
+            options.device.wlanMode = value;
         } else if (arg == "--login-word") {
             auto v = ParseNumber<uint32_t>(value, 0, 0xFFFFFFFFu);
             if (!v) return bad();
@@ -345,6 +392,16 @@ Device:
                           init_net0=1, init_ip6=1); repeatable, after the file
   --settings FILE         setting keys from FILE, one KEY=VALUE a line; blank
                           lines and lines starting with # are skipped
+  --ap CH,SIGNAL,FLAGS,SSID  an access point the WLAN scan finds: channel 1 to 14,
+                          signal (smaller is stronger), flags in hexadecimal (bits
+                          0-2: secured), the SSID as text or as hex:DIGITS (e.g.
+                          hex:00 for a hidden one); repeatable
+  --aps FILE              more access points, one --ap value a line; blank lines
+                          and lines starting with # are skipped
+  --scan-polls N          answer N scan-state polls "still scanning" (default 1);
+                          each poll takes a second
+  --wlan-mode TEXT        the WLAN mode text (default sta; "" for a device
+                          without WLAN)
   --login ID=PASSWORD     the device asks for a login, as a USB device does:
                           identify answers "login required" on every new link
                           (a probe, a connection) until the host logs in as ID

@@ -46,7 +46,18 @@ struct DeviceSwitches {
     // The user word of the logged-in user (the only entry of the user table); its top bit
     // locks the host's search options.
     uint32_t loginWord = 0;
+    // The WLAN scan: access points (channel, the result line the device sends for it), more
+    // from a file of --ap values one a line, the "still scanning" answers to the state polls
+    // before "finished", and the mode text (empty: a device without WLAN).
+    std::vector<std::pair<int, std::string>> accessPoints;
+    std::string accessPointsFile;
+    std::optional<int> scanPolls;
+    std::optional<std::string> wlanMode;
 };
+
+// "CH,SIGNAL,FLAGS,SSID" (channel 1 to 14, signed signal, flags in hexadecimal, the SSID as text
+// or as "hex:" and its bytes) as the channel and the scan result line the device sends.
+std::optional<std::pair<int, std::string>> ParseAccessPoint(const std::string& text);
 
 struct Options {
     bool help = false;

@@ -149,6 +149,24 @@ TEST(DevsimCommandLine, TakesWhoTheDeviceIs) {
     EXPECT_EQ(none.network.bind_address, htonl(INADDR_LOOPBACK));
 }
 
+TEST(DevsimCommandLine, TakesTheWlanScan) {
+    const Options o = Parse({"--ap", "6,42,3,home & lab", "--ap", "13,-5,0,hex:00414243", "--aps",
+                             "aps.txt", "--scan-polls", "3", "--wlan-mode", ""});
+    EXPECT_EQ(o.device.accessPoints,
+              (std::vector<std::pair<int, std::string>>{{6, "6 42 3 686f6d652026206c6162"},
+                                                        {13, "13 -5 0 00414243"}}));
+    EXPECT_EQ(o.device.accessPointsFile, "aps.txt");
+    EXPECT_EQ(o.device.scanPolls, 3);
+    EXPECT_EQ(o.device.wlanMode, "");
+    EXPECT_EQ(ParseAccessPoint("1,80,1f,a,b")->second, "1 80 1f 612c62") << "commas in the SSID";
+    const Options none = Parse({});
+    EXPECT_FALSE(none.device.scanPolls || none.device.wlanMode);
+    for (const char* bad : {"0,1,0,x", "15,1,0,x", "1,x,0,x", "1,1,100,x", "1,1,0,", "1,1,0",
+                            "1,1,0,hex:", "1,1,0,hex:abc", "1,1,0,hex:zz"}) {
+        EXPECT_FALSE(ParseAccessPoint(bad)) << bad;
+    }
+}
+
 TEST(DevsimCommandLine, TakesTheToolWindowSwitches) {
     const Options o =
         Parse({"--console-reply-size", "4096", "--status-file", "status.txt", "--text-file",
@@ -211,6 +229,9 @@ TEST(DevsimCommandLine, RefusesBadArguments) {
         {"--login-word", "-1"},
         {"--login-word", "0x100000000"},
         {"--bind", "localhost"},
+        {"--ap", "6,40,0,"},
+        {"--aps", ""},
+        {"--scan-polls", "-1"},
         {"--console-reply-size", "0"},
         {"--console-reply-size", "1048577"},
         {"--status-file", ""},

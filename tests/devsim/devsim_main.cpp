@@ -177,6 +177,27 @@ bool SaveImage(const std::string& path, const devsim::Bytes& image) {
     return std::rename(partial.c_str(), path.c_str()) == 0;
 }
 
+// Access points from a file of --ap values, one a line.
+bool LoadAccessPoints(const std::string& path, devsim::IdentityProfile& identity) {
+    std::ifstream in(path);
+    if (!in) {
+        std::cerr << "vexor-devsim: cannot read " << path << "\n";
+        return false;
+    }
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        const auto ap = devsim::ParseAccessPoint(line);
+        if (!ap) {
+            std::cerr << "vexor-devsim: " << path << ":" << number << ": bad access point\n";
+            return false;
+        }
+        identity.accessPoints.push_back({ap->first, ap->second});
+    }
+    return true;
+}
+
 // An open device: it answers identify, the status queries, the consoles and the WLAN scan. Loads
 // the areas; credential and certificate blocks go to `secrets`, which checks them as the device
 // does before a write is kept, and the settings block is checked by `envs`.
@@ -194,6 +215,12 @@ bool SetUp(const devsim::Options& options, devsim::Device& device,
         return false;
     }
     for (const auto& [key, value] : who.settings) identity.settings[key] = value;
+    if (!who.accessPointsFile.empty() && !LoadAccessPoints(who.accessPointsFile, identity))
+        return false;
+    for (const auto& [channel, line] : who.accessPoints)
+        identity.accessPoints.push_back({channel, line});
+    if (who.scanPolls) identity.busyPolls = *who.scanPolls;
+    if (who.wlanMode) identity.wlanMode = *who.wlanMode;
     // The consoles answer under the names the settings give them.
     for (int i = 0; i < 2; ++i) {
         devsim::SimulatedConsole& console = identity.console[i];
