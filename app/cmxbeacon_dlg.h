@@ -18,7 +18,6 @@
 #include "app/dlg_remote.h"
 #include "app/dlg_usb.h"
 #include "app/host_route.h"
-#include "app/placeholder_page.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "settings/dlg_general.h"
