@@ -190,12 +190,19 @@ void WsServer::RunPosted() {
     for (auto& task : tasks) task(device_);
 }
 
+void WsServer::PauseAfterLink(uint32_t ms) {
+    if (ms == 0) return;
+    pause_ms_ = ms;
+    // Stop listening before the link ends: a client that reconnects as soon as it sees the close
+    // must be refused, not be queued by the kernel and reset later.
+    if (listen_fd_ >= 0) ::close(listen_fd_);
+    listen_fd_ = -1;
+}
+
 // A restarting device: nobody listens until the pause is over.
 void WsServer::PauseServing() {
     const uint64_t until = NowMs() + pause_ms_;
     pause_ms_ = 0;
-    ::close(listen_fd_);
-    listen_fd_ = -1;
     while (!stop_ && NowMs() < until) Pause(kPollMs);
     std::string error;
     // The port was ours a moment ago; should another program have taken it, nobody is served.

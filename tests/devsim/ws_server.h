@@ -93,9 +93,10 @@ class WsServer {
     // From any thread: `task` runs on the server's thread with the device while a link is up;
     // posted while none is, it is dropped.
     void Post(std::function<void(Device&)> task);
-    // On the server's thread (from a handler): once the link in service has ended, connections
-    // are refused for `ms` ms, as by a device that restarts, then served again on the same port.
-    void PauseAfterLink(uint32_t ms) { pause_ms_ = ms; }
+    // On the server's thread (from a handler): connections are refused from now on, as by a
+    // device that restarts, until `ms` ms after the link in service has ended; then the same port
+    // is served again.
+    void PauseAfterLink(uint32_t ms);
 
   private:
     class Connection;
