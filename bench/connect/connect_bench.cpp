@@ -129,20 +129,8 @@ void BM_MainWindowConnect(benchmark::State& state) {
 // One connect per repetition. The figure compares the fastest connects: the waits of a loaded
 // machine (late timers, a descheduled process) fall on the main window's side far more than on
 // the minimal client's, whose connect has no timers in it.
-BENCHMARK(BM_MinimalClient)
-    ->Iterations(1)
-    ->Repetitions(25)
-    ->ComputeStatistics("min", bench::Min)
-    ->ReportAggregatesOnly(true)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MainWindowConnect)
-    ->Iterations(1)
-    ->Repetitions(25)
-    ->ComputeStatistics("min", bench::Min)
-    ->ReportAggregatesOnly(true)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MinimalClient)->Apply(bench::TimedRuns<25>);
+BENCHMARK(BM_MainWindowConnect)->Apply(bench::TimedRuns<25>);
 
 }  // namespace
 

@@ -106,20 +106,8 @@ void BM_ReferenceFirstPaint(benchmark::State& state) {
 }
 // One start per repetition (a start before them warms the file cache). The figure takes the
 // fastest of eleven: a loaded machine stretches single starts by a hundred milliseconds and more.
-BENCHMARK(BM_ReferenceFirstPaint)
-    ->Iterations(1)
-    ->Repetitions(11)
-    ->ComputeStatistics("min", bench::Min)
-    ->ReportAggregatesOnly(true)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ProgramFirstPaint)
-    ->Iterations(1)
-    ->Repetitions(11)
-    ->ComputeStatistics("min", bench::Min)
-    ->ReportAggregatesOnly(true)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReferenceFirstPaint)->Apply(bench::TimedRuns<11>);
+BENCHMARK(BM_ProgramFirstPaint)->Apply(bench::TimedRuns<11>);
 
 }  // namespace
 

@@ -40,6 +40,18 @@ inline double Min(const std::vector<double>& v) {
     return m;
 }
 
+// For Apply(bench::TimedRuns<N>): N repetitions of one manually timed run each (a process start,
+// a connect), reported in milliseconds as their statistics together with the fastest.
+template <int N>
+void TimedRuns(benchmark::internal::Benchmark* b) {
+    b->Iterations(1)
+        ->Repetitions(N)
+        ->ComputeStatistics("min", Min)
+        ->ReportAggregatesOnly(true)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+}
+
 class MedianReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -56,7 +68,7 @@ class MedianReporter : public benchmark::ConsoleReporter {
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;  // by benchmark name without the aggregate suffix
-    // The fastest repetition, of benchmarks that compute the statistic "min" (see Min below).
+    // The fastest repetition, of benchmarks that compute the statistic "min" (see Min above).
     std::map<std::string, double> best;
     std::vector<std::string> errors;
 };
