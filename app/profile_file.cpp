@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <limits>
 
 namespace mxbeacon {
@@ -62,7 +63,10 @@ void ProfileFile::Parse(const QByteArray& raw) {
         text.remove(0, 3);
     }
     if (text.contains("\r\n")) eol_ = QStringLiteral("\r\n");
-    QString all = QString::fromUtf8(text);
+    // Only the first mark is the file's; a decoder that dropped a second one would read the
+    // line behind it differently after the file is written back.
+    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    QString all = decode(text);
     all.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     lines_ = all.split(QLatin1Char('\n'));
     if (!lines_.isEmpty() && lines_.back().isEmpty()) lines_.removeLast();

@@ -99,6 +99,19 @@ TEST(ProfileFileWriting, LineEndingsAndByteOrderMarkAreKeptAndValuesCannotAddLin
     EXPECT_FALSE(p.Get(QStringLiteral("Evil"), QStringLiteral("Y")));
 }
 
+// A second byte-order mark belongs to the first line: it stays there, and the file reads the
+// same after it is written back.
+TEST(ProfileFileWriting, ASecondByteOrderMarkStaysOnItsLine) {
+    ProfileFile p = ProfileFile::FromText("\xEF\xBB\xBF\xEF\xBB\xBF[Preference]\nWidth=900\n");
+    EXPECT_EQ(p.GetInt(QStringLiteral("Preference"), QStringLiteral("Width"), 780), 780);
+    p.Set(QStringLiteral("Preference"), QStringLiteral("Width"), QStringLiteral("1024"));
+    const QByteArray text = p.ToText();
+    EXPECT_TRUE(text.startsWith("\xEF\xBB\xBF\xEF\xBB\xBF[Preference]\nWidth=900\n"));
+    EXPECT_EQ(ProfileFile::FromText(text).GetInt(QStringLiteral("Preference"),
+                                                 QStringLiteral("Width"), 0),
+              1024);
+}
+
 TEST(ProfileFileWriting, AnOversizedFileIsNeitherReadNorOverwritten) {
     test::ConfigHome home;
     QByteArray big("[Preference]\nWidth=1000\n");
