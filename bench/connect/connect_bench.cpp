@@ -88,6 +88,9 @@ void RunMinimalClient(benchmark::State& state, bool paced) {
         ok = ok && g_status == DEVSTAT_WSS_READY && GetENVS(envs.get()) > 0 &&
              GetAPPENV(appenv.get()) > 0;
         DisconnectWSS();
+        // The closed link's connector is freed by a queued call: the main window's side runs it
+        // in the same pass of the event loop that paints its pages.
+        QCoreApplication::processEvents();
         state.SetIterationTime((Ms(t) - (paced ? kDesignedWaitMs : 0)) / 1000);
         if (!ok) {
             g_error =
