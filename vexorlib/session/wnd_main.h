@@ -190,6 +190,9 @@ class CWndMain : public platform::MessageWindow {
     // (bodies in identify.cpp, login.cpp, identify_replies.cpp, text_commands.cpp,
     // device_queries.cpp, console.cpp, wlan_scan.cpp)
     const DeviceIdentity& device() const { return device_; }
+    // Tests and the fuzzer that start from an identified device give what identify learnt from
+    // it (an earlier session's device()); the session reset clears it as usual.
+    void setDevice(const DeviceIdentity& device) { device_ = device; }
     // The login ID and password for the next identify (ConnectWSS's user and password).
     void SetLoginCredentials(std::string_view id, std::string_view password);
     bool keyValid() const { return keyValid_; }
