@@ -24,6 +24,22 @@ QString String(int id) {
     return Resources::Instance().LoadString(id).value_or(QString());
 }
 
+// Every connect shows the same frames: they are decoded once for the bytes the resources hold
+// (kept here, so that other bytes are never mistaken for them) and shared after that.
+std::unique_ptr<QImage> LoadSpinner() {
+    static QByteArray decodedFrom;
+    static QImage frames;
+    const QByteArray png = Resources::Instance().FindBinary("PNG", CDlgWait::kSpinnerPng);
+    if (png.isEmpty()) return nullptr;
+    if (frames.isNull() || png.constData() != decodedFrom.constData()) {
+        std::unique_ptr<QImage> decoded = CGdiPlusUtil().LoadImageFromBytes(png);
+        if (decoded == nullptr) return nullptr;
+        frames = *decoded;
+        decodedFrom = png;
+    }
+    return std::make_unique<QImage>(frames);
+}
+
 }  // namespace
 
 bool CDlgWait::PreTranslateMessage(const Msg& msg) {
@@ -45,7 +61,7 @@ bool CDlgWait::OnInitDialog() {
         case WAIT_CONNECT:
         case WAIT_USB:
             SetDlgItemText(kMessage, String(109));
-            m_pSpinner = CGdiPlusUtil().LoadImageFromResource(kSpinnerPng);
+            m_pSpinner = LoadSpinner();
             m_progress->hide();
             SetTimer(kTimerConnect, 100);
             SetTimer(kTimerSpinner, 100);

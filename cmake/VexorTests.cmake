@@ -9,14 +9,87 @@
 #     LIBS mxbeacon_shell Qt6::Test test_main_widgets)
 include(GoogleTest)
 
+# Precompiled headers. Parsing GoogleTest, Qt and the standard library is most of what compiling a
+# test source costs, so each build makes two precompiled headers once and every test program
+# reuses one of them: tests/support/precompiled_core.h for programs on the shared
+# QCoreApplication main (test_main), tests/support/precompiled_widgets.h for those on the
+# QApplication main (test_main_widgets). Programs with a main of their own parse their headers.
+#
+# A compiler takes a precompiled header only under the options and macros it was made with, so the
+# hosts below are compiled like the test programs (warnings, position-independent code, the Qt
+# modules' macros). Macros that the headers never look at (fixture folders, VEXORLIB_BUILDING)
+# may differ from program to program. The headers look at QT_NETWORK_LIB, and QTest also at
+# QT_TESTCASE_BUILDDIR and QT_TESTCASE_SOURCEDIR: every test program links Qt6::Network, every
+# widget test Qt6::Test, and tests/CMakeLists.txt drops the two folder macros (the tests use
+# GoogleTest, never QFINDTESTDATA).
+set(VEXOR_TEST_PCH ON CACHE BOOL "Precompile the test programs' common headers")
+
+function(_vexor_test_pch_host host header)
+  add_library(${host} OBJECT ${PROJECT_SOURCE_DIR}/tests/support/precompiled_host.cpp)
+  target_link_libraries(${host} PRIVATE ${ARGN} GTest::gtest GTest::gmock)
+  target_include_directories(${host} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_precompile_headers(${host} PRIVATE ${header})
+  # Clang stamps a precompiled header with its inputs' times; without, ccache can cache it.
+  target_compile_options(${host} PRIVATE
+    $<$<CXX_COMPILER_ID:Clang>:SHELL:-Xclang -fno-pch-timestamp>)
+  vexor_warnings(${host})
+  _vexor_test_pch_cache(${host})
+endfunction()
+
+# ccache caches a compile that makes or uses a precompiled header only when told to ignore the
+# header's macros and time stamps.
+function(_vexor_test_pch_cache target)
+  if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+      "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros;${CMAKE_CXX_COMPILER_LAUNCHER}")
+  endif()
+endfunction()
+
+function(_vexor_test_use_pch name host)
+  if(NOT VEXOR_TEST_PCH)
+    return()
+  endif()
+  if(NOT TARGET ${host})
+    if(host STREQUAL "test_pch_core")
+      _vexor_test_pch_host(${host} ${PROJECT_SOURCE_DIR}/tests/support/precompiled_core.h
+        Qt6::Core Qt6::Network)
+    else()
+      _vexor_test_pch_host(${host} ${PROJECT_SOURCE_DIR}/tests/support/precompiled_widgets.h
+        Qt6::Widgets Qt6::Network Qt6::Test)
+    endif()
+  endif()
+  set_target_properties(${name} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${host})
+  _vexor_test_pch_cache(${name})
+  # libstdc++ 12 silences these three warnings around char_traits with #pragma GCC diagnostic,
+  # and GCC 12 forgets such pragmas when the header comes from a precompiled header: std::string
+  # code inlined into a test then raises the very false positives the library had silenced.
+  # GCC 13 keeps the pragmas.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${name} PRIVATE
+      $<$<COMPILE_LANGUAGE:CXX>:-Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread>)
+  endif()
+  # The headers are C++; a C source of the program (a header's C check) goes without.
+  foreach(source IN LISTS ARGN)
+    if(source MATCHES "\\.c$")
+      set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+  endforeach()
+endfunction()
+
 # vexor_test(name SOURCES ... [LIBS ...]): one GoogleTest executable, its cases registered in CTest.
 function(vexor_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  set_target_properties(${name} PROPERTIES AUTOMOC ON)
   vexor_warnings(${name})
+  if("test_main_widgets" IN_LIST T_LIBS)
+    target_link_libraries(${name} PRIVATE Qt6::Network Qt6::Test)
+    _vexor_test_use_pch(${name} test_pch_widgets ${T_SOURCES})
+  elseif("test_main" IN_LIST T_LIBS)
+    target_link_libraries(${name} PRIVATE Qt6::Network)
+    _vexor_test_use_pch(${name} test_pch_core ${T_SOURCES})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

@@ -1,16 +1,14 @@
 #include "app/controls/page_background.h"
 
 #include <QPainter>
-#include <QPixmap>
 
 namespace mxbeacon {
 
 void PaintPageBackground(QWidget* page) {
-    QPixmap buffer(page->size() * page->devicePixelRatioF());
-    buffer.setDevicePixelRatio(page->devicePixelRatioF());
-    buffer.fill(kPageBackground);
+    // The widget's backing store already keeps the page from flickering; the painter is clipped
+    // to the region being painted.
     QPainter painter(page);
-    painter.drawPixmap(0, 0, buffer);
+    painter.fillRect(page->rect(), kPageBackground);
 }
 
 }  // namespace mxbeacon

@@ -6,8 +6,8 @@ namespace mxbeacon {
 
 inline const QColor kPageBackground(240, 240, 240);
 
-// The paint handler of the tab pages: the whole client area in the page colour, drawn off
-// screen and copied in one step. Call it from the page's WM_PAINT.
+// The paint handler of the tab pages: the client area in the page colour. Call it from the
+// page's WM_PAINT.
 void PaintPageBackground(QWidget* page);
 
 }  // namespace mxbeacon

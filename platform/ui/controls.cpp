@@ -185,6 +185,15 @@ void ConnectEditNotifications(QWidget* control) {
 }
 
 void SetPasswordChar(QLineEdit* edit, QChar mask) {
+    // A style sheet is parsed and a style made for the edit each time one is set: a page that
+    // sets the same mask again on every fill keeps the one it has.
+    const QVariant current = edit->property(kPasswordCharProperty);
+    if (mask.isNull()
+            ? !current.isValid() && edit->echoMode() == QLineEdit::Normal &&
+                  edit->styleSheet().isEmpty()
+            : current.toString() == QString(mask) && edit->echoMode() == QLineEdit::Password) {
+        return;
+    }
     edit->setProperty(kPasswordCharProperty, mask.isNull() ? QVariant() : QVariant(QString(mask)));
     if (mask.isNull()) {
         edit->setEchoMode(QLineEdit::Normal);

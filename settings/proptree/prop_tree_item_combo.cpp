@@ -15,8 +15,8 @@ using platform::DT_VCENTER;
 CPropTreeItemCombo::CPropTreeItemCombo() = default;
 CPropTreeItemCombo::~CPropTreeItemCombo() = default;
 
-PropTreeComboEditor* CPropTreeItemCombo::Control() {
-    if (editor_ == nullptr && listMade_ && tree != nullptr) {
+PropTreeComboEditor* CPropTreeItemCombo::Control(bool create) {
+    if (editor_ == nullptr && create && listMade_ && tree != nullptr) {
         if (auto made = tree->CreateComboEditor(this, freeText != 0)) {
             made->SetEntries(entries_, entryData_);
             made->SetCurrent(selection_);
@@ -39,7 +39,6 @@ int CPropTreeItemCombo::CreateList(const QStringList& entries, bool free) {
     }
     selection_ = -1;
     listMade_ = true;
-    if (tree != nullptr && tree->HasWindows() && Control() == nullptr) return 0;
     return 1;
 }
 
@@ -93,7 +92,7 @@ void CPropTreeItemCombo::AcceptEditor() {
 }
 
 void CPropTreeItemCombo::OpenEditor() {
-    auto* control = Control();
+    auto* control = Control(true);
     if (control == nullptr) return;
     if (tree != nullptr) PlaceRow();
     control->Move(valueRect.adjusted(0, 0, 1, 0), true);

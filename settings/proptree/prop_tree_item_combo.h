@@ -1,7 +1,8 @@
 #pragma once
 // A row whose value is chosen from a drop-down list, fixed or also taking typed text. The value
 // text, the entries and the selection live in the item; the drop-down control (made through the
-// tree as a child of its list window, hidden outside an edit) only shows them while editing.
+// tree as a child of its list window when the row is first edited, hidden outside an edit) only
+// shows them while editing. A page of many such rows is filled without making a control each.
 
 #include <QStringList>
 #include <optional>
@@ -29,10 +30,9 @@ class CPropTreeItemCombo : public CPropTreeItem {
     void AcceptEditor() override;
     void OpenEditor() override;
 
-    // Replaces the entries (and a control that exists). With `freeText` the control also takes
-    // typed text and each entry's item data is the integer its text starts with; otherwise the
-    // data is the entry's index. Answers 0 when the tree has a list window and the control could
-    // not be made there.
+    // Replaces the entries; a control made for them before goes. With `freeText` the control also
+    // takes typed text and each entry's item data is the integer its text starts with; otherwise
+    // the data is the entry's index. Answers 1.
     int CreateList(const QStringList& entries, bool freeText);
     // Replaces the entries, each with its index as data; the selection goes.
     void ReloadList(const QStringList& entries);
@@ -60,7 +60,8 @@ class CPropTreeItemCombo : public CPropTreeItem {
     int freeText = 0;  // 1: the control takes typed text
 
   private:
-    PropTreeComboEditor* Control();
+    // The control, made (from the item's entries, selection and text) only when `create`.
+    PropTreeComboEditor* Control(bool create = false);
 
     QStringList entries_;
     std::vector<std::intptr_t> entryData_;

@@ -190,6 +190,38 @@ TEST_F(TreeFixture, OneEditReportsOneChange) {
     EXPECT_EQ(parent.Codes(), (std::vector<int>{TREE_NOTIFY_CHANGED}));
 }
 
+// A page of many combo rows is filled without a control for each: the control is made when a row
+// is first edited, showing what the row holds by then.
+TEST_F(TreeFixture, ComboControlIsMadeOnTheFirstEditFromTheRow) {
+    EXPECT_EQ(ComboControl(choice), nullptr);
+    EXPECT_TRUE(List()->findChildren<QComboBox*>().isEmpty());
+    choice->SetValue(1);
+    Click(Mid(3, 300));
+    QComboBox* combo = ComboControl(choice);
+    ASSERT_NE(combo, nullptr);
+    EXPECT_TRUE(combo->isVisible());
+    EXPECT_FALSE(combo->isEditable());
+    ASSERT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->itemText(0), "Off");
+    EXPECT_EQ(combo->currentIndex(), 1);
+    EXPECT_EQ(List()->findChildren<QComboBox*>().size(), 1);
+
+    free->SetValueText("-4");
+    Click(Mid(5, 300));
+    combo = ComboControl(free);
+    ASSERT_NE(combo, nullptr);
+    EXPECT_TRUE(combo->isEditable());
+    EXPECT_EQ(combo->lineEdit()->text(), "-4");
+    combo->hidePopup();
+    Key(combo->lineEdit(), Qt::Key_Return);
+    // A new list drops the control made for the old one; the next edit makes it again.
+    free->CreateList({"7", "8", "9"}, true);
+    EXPECT_EQ(ComboControl(free), nullptr);
+    Click(Mid(5, 300));
+    ASSERT_NE(ComboControl(free), nullptr);
+    EXPECT_EQ(ComboControl(free)->count(), 3);
+}
+
 TEST_F(TreeFixture, EscapeInAnOpenComboAcceptsOnce) {
     Click(Mid(3, 300));
     QComboBox* combo = ComboControl(choice);
