@@ -22,31 +22,18 @@ include(GoogleTest)
 # QT_TESTCASE_BUILDDIR and QT_TESTCASE_SOURCEDIR: every test program links Qt6::Network, every
 # widget test Qt6::Test, and tests/CMakeLists.txt drops the two folder macros (the tests use
 # GoogleTest, never QFINDTESTDATA).
-set(VEXOR_TEST_PCH ON CACHE BOOL "Precompile the test programs' common headers")
 
 function(_vexor_test_pch_host host header)
   add_library(${host} OBJECT ${PROJECT_SOURCE_DIR}/tests/support/precompiled_host.cpp)
   target_link_libraries(${host} PRIVATE ${ARGN} GTest::gtest GTest::gmock)
   target_include_directories(${host} PRIVATE ${PROJECT_SOURCE_DIR})
   target_precompile_headers(${host} PRIVATE ${header})
-  # Clang stamps a precompiled header with its inputs' times; without, ccache can cache it.
-  target_compile_options(${host} PRIVATE
-    $<$<CXX_COMPILER_ID:Clang>:SHELL:-Xclang -fno-pch-timestamp>)
   vexor_warnings(${host})
-  _vexor_test_pch_cache(${host})
-endfunction()
-
-# ccache caches a compile that makes or uses a precompiled header only when told to ignore the
-# header's macros and time stamps.
-function(_vexor_test_pch_cache target)
-  if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
-    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
-      "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros;${CMAKE_CXX_COMPILER_LAUNCHER}")
-  endif()
+  vexor_pch_cacheable(${host})
 endfunction()
 
 function(_vexor_test_use_pch name host)
-  if(NOT VEXOR_TEST_PCH)
+  if(NOT VEXOR_PCH)
     return()
   endif()
   if(NOT TARGET ${host})
@@ -59,7 +46,7 @@ function(_vexor_test_use_pch name host)
     endif()
   endif()
   set_target_properties(${name} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${host})
-  _vexor_test_pch_cache(${name})
+  vexor_pch_cacheable(${name})
   # libstdc++ 12 silences these three warnings around char_traits with #pragma GCC diagnostic,
   # and GCC 12 forgets such pragmas when the header comes from a precompiled header: std::string
   # code inlined into a test then raises the very false positives the library had silenced.
