@@ -1,10 +1,11 @@
-// The DFU reply chain of a package change over WebSocket. A session identified by the simulated
-// device in memory starts a change of a small package file; from then on the input plays the
-// device: one of its messages arrives on each pass of the event loop while the change waits.
-// Once they are used up the device refuses whatever is asked (an error-flagged int reply), and
-// the time limit ends a chain that takes no refusal either. From the session's creation on, its
-// waits and timers run on a stepped clock (one millisecond a pass), so identify's start timer and
-// every limit cost passes of the event loop, not real time.
+// The DFU reply chain of a package change over WebSocket. Each input starts a fresh session that
+// knows the device as identify left it (identify itself runs once per device kind against the
+// simulated device in memory, at start-up) and changes a small package file; from then on the
+// input plays the device: one of its messages arrives on each pass of the event loop while the
+// change waits. Once they are used up the device refuses whatever is asked (an error-flagged int
+// reply), and the time limit ends a chain that takes no refusal either. The session's waits and
+// timers run on a stepped clock (one millisecond a pass while the device talks, a time limit a
+// pass once it has gone quiet), so every limit costs passes of the event loop, not real time.
 //
 // Input: one byte choosing the device (bit 0: DFU version "1.1" with console reads of 120, or
 // "2.1" with reads of 1016, which give chunks of 896), then messages of one length byte each
@@ -83,18 +84,9 @@ class Messages {
     std::span<const std::uint8_t> input_;
 };
 
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    static QCoreApplication app(*argc, *argv);
-    File();
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) return 0;
-    const Device& device = kDevices[data[0] & 1];
-
+// What identify learns from the simulated device, once per kind: every input starts from a
+// fresh session that knows it, as identify would have left it.
+vexor::DeviceIdentity Identify(const Device& device) {
     platform::SteppedWaitClock clock;
     vexor::CWndMain session;
     testsupport::SimulatedDevice link(session, vexor::FrameAssembler::Mode::Messages);
@@ -108,12 +100,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     platform::WaitWhile([&] { return !session.ready() && session.connectType() != CONNECT_NONE; },
                         5000);
     if (!session.ready()) __builtin_trap();  // the harness, not the input, failed
+    return session.device();
+}
 
+const vexor::DeviceIdentity& Identified(int kind) {
+    static const vexor::DeviceIdentity identified[] = {Identify(kDevices[0]),
+                                                       Identify(kDevices[1])};
+    return identified[kind];
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    static QCoreApplication app(*argc, *argv);
+    File();
+    Identified(0);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+
+    platform::SteppedWaitClock clock;
+    vexor::CWndMain session;
     // The device's messages arrive from the event loop, one per pass, as a transport delivers
     // them; none arrive once the change has returned.
     session.SetSendHook(
         [](std::span<const std::uint8_t> bytes) { return static_cast<int>(bytes.size()); },
         vexor::FrameAssembler::Mode::Messages);
+    session.setConnectType(CONNECT_WS);
+    session.setDevice(Identified(data[0] & 1));
+    session.setReady(true);
     session.setTimeLimit(kTimeLimitMs);
     Messages messages(std::span(data + 1, size - 1));
     int refusals = 0;
@@ -122,8 +139,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Bytes message;
         if (messages.Next(message)) {
             session.Receive(message);
-        } else if (refusals++ < kMaxRefusals) {
+        } else if (refusals < kMaxRefusals) {
+            ++refusals;
             session.Receive(kRefusal);
+        } else {
+            // The device has said all it will: only a time limit can end the chain now, and
+            // that need not take one pass of the event loop per millisecond.
+            clock.SetStep(kTimeLimitMs);
+            pace.stop();
         }
     });
     pace.start(0);

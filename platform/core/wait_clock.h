@@ -22,6 +22,9 @@ class SteppedWaitClock {
     SteppedWaitClock& operator=(const SteppedWaitClock&) = delete;
 
     std::uint32_t Now() const { return now_; }
+    // The time each step adds from the next one on (at least 1 ms): a caller that knows nothing
+    // but time can end the waits any more lets it run faster.
+    void SetStep(std::uint32_t stepMs) { step_ = stepMs > 0 ? stepMs : 1; }
     // One step of time; fires the timers it brings due.
     void Step();
     // The clock of this thread's waits, or nullptr for the real one.

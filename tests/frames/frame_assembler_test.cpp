@@ -76,6 +76,33 @@ TEST(FrameAssembler, LargestAreaWindowFits) {
     EXPECT_EQ(got.frames[0], data);
 }
 
+TEST(FrameAssembler, FramesOfAnyLengthInAnyOrderComeOutWholeWhereverCut) {
+    // Memory is taken as frames need it: a longer frame cut where the buffer must grow, or a
+    // short one after a long one, comes out as it went in; the capacity is the stated one.
+    SequenceCounters seq;
+    const Bytes small = BuildCommand(seq, {1, 1, 1});
+    const Bytes window = BuildDataFrame(seq, Bytes(kAreaWindow, 0x5A));
+    // The longest length a header can give: the assembler looks no further than the header.
+    Bytes largest = {window[0], window[1], 0xFF, 0xFF};
+    largest.resize(kMaxFrameSize, 0xC3);
+    const std::vector<Bytes> frames = {small, window, small, largest, small, window};
+    const Bytes all = Concat({small, window, small, largest, small, window});
+    for (Mode mode : {Mode::Messages, Mode::Stream}) {
+        for (std::size_t piece : {std::size_t{7}, std::size_t{4999}, all.size()}) {
+            SCOPED_TRACE(piece);
+            FrameAssembler assembler(mode);
+            EXPECT_EQ(assembler.capacity(), kMaxFrameSize);
+            Collector got;
+            for (std::size_t at = 0; at < all.size(); at += piece) {
+                assembler.Feed(std::span(all).subspan(at, std::min(piece, all.size() - at)),
+                               got.handler());
+            }
+            EXPECT_EQ(got.frames, frames);
+            EXPECT_EQ(assembler.droppedBytes(), 0u);
+        }
+    }
+}
+
 TEST(FrameAssembler, BadHeadersAreNotParsedAsFrames) {
     const Bytes good = SampleReply();
     struct Case {
@@ -135,13 +162,14 @@ TEST(FrameAssembler, HandlerMayFeedMoreBytes) {
     FrameAssembler assembler(Mode::Messages);
     std::vector<Bytes> got;
     bool nested = false;
-    std::function<void(std::span<const std::uint8_t>)> handler = [&](std::span<const std::uint8_t> f) {
-        got.emplace_back(f.begin(), f.end());
-        if (!nested) {
-            nested = true;
-            assembler.Feed(b, handler);
-        }
-    };
+    std::function<void(std::span<const std::uint8_t>)> handler =
+        [&](std::span<const std::uint8_t> f) {
+            got.emplace_back(f.begin(), f.end());
+            if (!nested) {
+                nested = true;
+                assembler.Feed(b, handler);
+            }
+        };
     assembler.Feed(Concat({a, a}), handler);
     EXPECT_EQ(got, (std::vector<Bytes>{a, b, a}));
 }

@@ -63,6 +63,21 @@ TEST(SteppedClockTimers, FireInStepsOfTheClock) {
     }
 }
 
+TEST(SteppedClockTimers, ALargerStepFiresWhatFallsDueWithinIt) {
+    SteppedWaitClock clock;
+    TimerWindow window;
+    window.SetTimer(1, 3);
+    window.SetTimer(2, 25);
+    Pass(4);
+    clock.SetStep(10);
+    Pass(40);  // steps end at 14, 24, 34, 44
+    const Fired expected = {{1, 3}, {1, 14}, {1, 24}, {2, 34}, {1, 34}, {1, 44}};
+    EXPECT_EQ(window.fired, expected);
+    clock.SetStep(0);  // at least one millisecond
+    Pass(1);
+    EXPECT_EQ(clock.Now(), 45u);
+}
+
 TEST(SteppedClockTimers, StoppedRestartedAndOrdered) {
     SteppedWaitClock clock;
     TimerWindow window;

@@ -6,12 +6,14 @@
 namespace vexor {
 
 FrameAssembler::FrameAssembler(Mode mode, std::size_t capacity)
-    : mode_(mode), buffer_(std::max(capacity, kFrameHeaderSize + kMinFrameLength)) {}
+    : mode_(mode),
+      capacity_(std::max(capacity, kFrameHeaderSize + kMinFrameLength)),
+      buffer_(kFrameHeaderSize) {}
 
 bool FrameAssembler::HeaderFits() const {
     const std::size_t length = ReadBE16(&buffer_[2]);
     return buffer_[0] == kFrameMagic && length >= kMinFrameLength &&
-           kFrameHeaderSize + length <= buffer_.size();
+           kFrameHeaderSize + length <= capacity_;
 }
 
 void FrameAssembler::Feed(std::span<const std::uint8_t> bytes, const FrameHandler& onFrame) {
@@ -59,13 +61,15 @@ void FrameAssembler::Split(std::span<const std::uint8_t> bytes,
         }
 
         const std::size_t total = kFrameHeaderSize + ReadBE16(&buffer_[2]);
+        if (buffer_.size() < total) buffer_.resize(total);
         const std::size_t take = std::min(total - position_, bytes.size());
         std::memcpy(&buffer_[position_], bytes.data(), take);
         position_ += take;
         bytes = bytes.subspan(take);
         if (position_ == total) {
             position_ = 0;
-            frames.emplace_back(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(total));
+            frames.emplace_back(buffer_.begin(),
+                                buffer_.begin() + static_cast<std::ptrdiff_t>(total));
         }
     }
 }

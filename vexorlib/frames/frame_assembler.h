@@ -15,7 +15,7 @@
 namespace vexor {
 
 class FrameAssembler {
-public:
+  public:
     enum class Mode { Messages, Stream };
     using FrameHandler = std::function<void(std::span<const std::uint8_t>)>;
 
@@ -26,16 +26,18 @@ public:
     void Feed(std::span<const std::uint8_t> bytes, const FrameHandler& onFrame);
     void Reset() { position_ = 0; }
 
-    std::size_t capacity() const { return buffer_.size(); }
+    std::size_t capacity() const { return capacity_; }
     std::size_t buffered() const { return position_; }
     std::uint64_t droppedBytes() const { return dropped_; }
 
-private:
+  private:
     void Split(std::span<const std::uint8_t> bytes, std::vector<std::vector<std::uint8_t>>& frames);
     // Returns false when the header just completed is not a frame's.
     bool HeaderFits() const;
 
     Mode mode_;
+    std::size_t capacity_;
+    // The frame being assembled; it grows to the longest frame seen, never past the capacity.
     std::vector<std::uint8_t> buffer_;
     std::size_t position_ = 0;
     std::uint64_t dropped_ = 0;

@@ -2,31 +2,27 @@
 #include <algorithm>
 #include <cstring>
 
-#include "vexorlib/crypto/secure_zero.h"
 #include "vexorlib/session/wnd_main.h"
 
 namespace vexor {
 namespace {
 
-bool Replace(std::vector<std::uint8_t>& copy, std::uint32_t& length, bool& read,
-             std::span<const std::uint8_t> block) {
-    if (block.size() > copy.size()) return false;
+bool Replace(BoundedBuffer& copy, bool& read, std::span<const std::uint8_t> block) {
+    if (block.size() > copy.capacity()) return false;
     // The credential copy holds password digests and private keys: nothing old may linger.
-    SecureZero(copy.data(), copy.size());
-    std::copy(block.begin(), block.end(), copy.begin());
-    length = static_cast<std::uint32_t>(block.size());
-    read = true;
-    return true;
+    copy.SecureClear();
+    read = copy.Write(0, block);
+    return read;
 }
 
 }  // namespace
 
 bool CWndMain::SetCredentialCopy(std::span<const std::uint8_t> block) {
-    return Replace(credentialCopy_, credentialLength_, credentialCopyRead_, block);
+    return Replace(credentialCopy_, credentialCopyRead_, block);
 }
 
 bool CWndMain::SetCertificateCopy(std::span<const std::uint8_t> block) {
-    return Replace(certificateCopy_, certificateLength_, certificateCopyRead_, block);
+    return Replace(certificateCopy_, certificateCopyRead_, block);
 }
 
 void CWndMain::ClearTransferData() {

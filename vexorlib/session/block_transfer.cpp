@@ -10,7 +10,7 @@ int CWndMain::ReadBlock(std::uint8_t sub2, void* out, std::size_t capacity) {
     if (!ready_ || !IsTransportUp()) return LIBERR_TIMEOUT;
     if (!AreaRead(2, sub2)) return lastError_;
     const std::size_t n = std::min<std::size_t>(transferLength_, capacity);
-    std::memcpy(out, transfer_.data(), n);
+    if (n > 0) std::memcpy(out, transfer_.data(), n);
     return static_cast<int>(n);
 }
 

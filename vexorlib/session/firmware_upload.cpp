@@ -132,7 +132,11 @@ bool CWndMain::SendFirmware() {
 bool CWndMain::SendDfuImage(std::span<const std::uint8_t> image, std::string_view unlock) {
     if (!BeginTransfer(Transfer::Package)) return false;
     transfer_.Clear();
-    transfer_.Write(0, image);
+    if (!transfer_.Write(0, image)) {  // no memory for it
+        lastError_ = LIBERR_TRANSFER;
+        EndTransfer();
+        return false;
+    }
     transferLength_ = static_cast<std::uint32_t>(image.size());
     bytesSent_ = 0;
     const bool ok = TextRequest({5, 7, 0}, unlock, kChainWaitFactor * timeLimitMs_);

@@ -17,7 +17,6 @@ using platform::UINT;
 using platform::WPARAM;
 
 namespace {
-constexpr std::size_t kConsoleTextSize = 8192;
 constexpr std::int32_t kAreaAbsent = 16;
 constexpr std::int32_t kAppAreaEmpty = 20;
 
@@ -72,10 +71,6 @@ void CWndMain::OnCreate() {
     ws_->UseOnLinkTarget(&onLinkTarget_);
     wss_->UseOnLinkTarget(&onLinkTarget_);
     CreateSerialPort();
-    transfer_.Allocate(kTransferInitial);
-    credentialCopy_.assign(kBlockCopySize, 0);
-    certificateCopy_.assign(kBlockCopySize, 0);
-    consoleText_.assign(kConsoleTextSize, 0);
     Reset();
     requests_.clear();
     lastError_ = 0;
@@ -94,16 +89,16 @@ void CWndMain::OnDestroy() {
     ws_.reset();
     wss_.reset();
     transfer_.Release();
-    credentialCopy_ = {};
-    certificateCopy_ = {};
-    consoleText_ = {};
+    credentialCopy_.Release();
+    certificateCopy_.Release();
+    consoleText_.fill(0);
     scanList_.clear();
 }
 
 void CWndMain::Reset() {
     transfer_.Clear();
-    std::fill(credentialCopy_.begin(), credentialCopy_.end(), 0);
-    std::fill(certificateCopy_.begin(), certificateCopy_.end(), 0);
+    credentialCopy_.SecureClear();
+    certificateCopy_.SecureClear();
     assembler_.Reset();
     requestText_.fill(0);
     sequence_.Reset();
@@ -112,8 +107,6 @@ void CWndMain::Reset() {
     transferLength_ = 0;
     bytesSent_ = 0;
     bootloaderState_ = 0;
-    credentialLength_ = 0;
-    certificateLength_ = 0;
     credentialCopyRead_ = false;
     certificateCopyRead_ = false;
     loginRequired_ = false;
@@ -340,8 +333,9 @@ void CWndMain::EndTransfer() {
 
 bool CWndMain::EnsureTransferCapacity(std::uint32_t size) {
     if (size > kTransferCap) return false;
-    // Grown in place: a transfer waiting further out keeps its bytes.
-    return transfer_.Grow(size);
+    // A transfer waiting further out keeps its bytes.
+    transfer_.Grow(size);
+    return true;
 }
 
 bool CWndMain::AreaRead(std::uint8_t sub, std::uint8_t sub2) {
@@ -359,13 +353,17 @@ bool CWndMain::AreaRead(std::uint8_t sub, std::uint8_t sub2) {
 
 bool CWndMain::AreaWrite(CommandKey key, std::span<const std::uint8_t> data) {
     const int sizeError = key.sub == 1 ? LIBERR_TRANSFER : LIBERR_SEND;
-    if (data.size() > transfer_.size()) {
+    if (data.size() > transfer_.capacity()) {
         lastError_ = sizeError;
         return false;
     }
     if (!BeginTransfer(Transfer::Write)) return false;
     transfer_.Clear();
-    transfer_.Write(0, data);
+    if (!transfer_.Write(0, data)) {  // no memory for it
+        lastError_ = sizeError;
+        EndTransfer();
+        return false;
+    }
     transferLength_ = static_cast<std::uint32_t>(data.size());
     bytesSent_ = 0;
     // The certificate area announces its total; the others learn it from the data.
@@ -460,9 +458,9 @@ void CWndMain::DispatchData(const FrameView& frame) {
     if (!data || data->empty() || transferMode_ != Transfer::Read || !Awaiting(transferRequest_)) {
         return;
     }
-    // Data past the buffer's end is neither stored nor counted; the final total then disagrees.
-    if (data->size() <= transfer_.size() - transferLength_) {
-        transfer_.Write(transferLength_, *data);
+    // Data past the buffer's capacity (or that no memory could be had for) is neither stored nor
+    // counted; the final total then disagrees.
+    if (transfer_.Write(transferLength_, *data)) {
         transferLength_ += static_cast<std::uint32_t>(data->size());
     }
     Send(BuildWindowRequest(sequence_, kAreaWindow));

@@ -22,9 +22,9 @@
 #include "vexorlib/frames/frame_builder.h"
 #include "vexorlib/frames/frame_reader.h"
 #include "vexorlib/search/net_search.h"
+#include "vexorlib/session/bounded_buffer.h"
 #include "vexorlib/session/device_identity.h"
 #include "vexorlib/session/session_messages.h"
-#include "vexorlib/session/transfer_buffer.h"
 #include "vexorlib/usb/bootloader_lines.h"
 #include "vexorlib/usb/bootloader_upgrade.h"
 #include "vexorlib/usb/usb_probe.h"
@@ -36,8 +36,8 @@ namespace vexor {
 class CWndMain : public platform::MessageWindow {
     Q_OBJECT
   public:
-    // The transfer buffer starts at this size and grows, when the device reports a larger
-    // buffer, up to the cap; nothing larger is ever allocated.
+    // The transfer buffer's capacity starts at this size and grows, when the device reports a
+    // larger buffer, up to the cap; memory is taken only as transfers fill it.
     static constexpr std::uint32_t kTransferInitial = 1u << 20;
     static constexpr std::uint32_t kTransferCap = 16u << 20;
     static constexpr std::size_t kRequestTextSize = 256;
@@ -121,8 +121,10 @@ class CWndMain : public platform::MessageWindow {
     void setReady(bool ready) { ready_ = ready; }
     // Tests of a transport on its own keep identify from starting once the link is up.
     void setIdentifyEnabled(bool enabled) { identifyEnabled_ = enabled; }
-    std::uint32_t transferCapacity() const { return static_cast<std::uint32_t>(transfer_.size()); }
-    // Grows the transfer buffer to `size` bytes; false beyond the cap.
+    std::uint32_t transferCapacity() const {
+        return static_cast<std::uint32_t>(transfer_.capacity());
+    }
+    // Raises the transfer buffer's capacity to `size` bytes; false beyond the cap.
     bool EnsureTransferCapacity(std::uint32_t size);
 
     // USB virtual COM port (usb_session.cpp). Ports are named by their COM number.
@@ -152,15 +154,20 @@ class CWndMain : public platform::MessageWindow {
     // and the store operations edit. A copy counts as read only when its area read succeeded; a
     // device without the block reads as length 0.
     static constexpr std::size_t kBlockCopySize = 65536;
-    std::span<const std::uint8_t> credentialCopy() const { return credentialCopy_; }
-    std::uint32_t credentialLength() const { return credentialLength_; }
+    std::span<const std::uint8_t> credentialCopy() const { return credentialCopy_.written(); }
+    std::uint32_t credentialLength() const {
+        return static_cast<std::uint32_t>(credentialCopy_.written().size());
+    }
     bool credentialCopyRead() const { return credentialCopyRead_; }
-    std::span<const std::uint8_t> certificateCopy() const { return certificateCopy_; }
-    std::uint32_t certificateLength() const { return certificateLength_; }
+    std::span<const std::uint8_t> certificateCopy() const { return certificateCopy_.written(); }
+    std::uint32_t certificateLength() const {
+        return static_cast<std::uint32_t>(certificateCopy_.written().size());
+    }
     bool certificateCopyRead() const { return certificateCopyRead_; }
     // Zeroes the transfer buffer once it held password digests or private keys.
     void ClearTransferData();
-    // Replace a copy with `block` (at most kBlockCopySize bytes) and mark it read.
+    // Replace a copy with `block` (at most kBlockCopySize bytes) and mark it read; false, and the
+    // copy empty and not read, when the memory for it could not be had.
     bool SetCredentialCopy(std::span<const std::uint8_t> block);
     bool SetCertificateCopy(std::span<const std::uint8_t> block);
 
@@ -183,6 +190,9 @@ class CWndMain : public platform::MessageWindow {
     // (bodies in identify.cpp, login.cpp, identify_replies.cpp, text_commands.cpp,
     // device_queries.cpp, console.cpp, wlan_scan.cpp)
     const DeviceIdentity& device() const { return device_; }
+    // Tests and the fuzzer that start from an identified device give what identify learnt from
+    // it (an earlier session's device()); the session reset clears it as usual.
+    void setDevice(const DeviceIdentity& device) { device_ = device; }
     // The login ID and password for the next identify (ConnectWSS's user and password).
     void SetLoginCredentials(std::string_view id, std::string_view password);
     bool keyValid() const { return keyValid_; }
@@ -350,7 +360,7 @@ class CWndMain : public platform::MessageWindow {
     std::uint64_t transferRequest_ = 0;  // the request an area transfer's data frames belong to
 
     // Buffers and transfer bookkeeping.
-    TransferBuffer transfer_;
+    BoundedBuffer transfer_{kTransferInitial};
     std::uint32_t transferLength_ = 0;
     std::uint32_t bytesSent_ = 0;
     std::vector<std::uint8_t> packageCopy_;
@@ -358,13 +368,11 @@ class CWndMain : public platform::MessageWindow {
     FrameAssembler assembler_{FrameAssembler::Mode::Messages};
     std::array<char, kRequestTextSize> requestText_{};
     SequenceCounters sequence_;
-    std::vector<std::uint8_t> credentialCopy_;
-    std::uint32_t credentialLength_ = 0;
-    std::vector<std::uint8_t> certificateCopy_;
-    std::uint32_t certificateLength_ = 0;
+    BoundedBuffer credentialCopy_{kBlockCopySize};
+    BoundedBuffer certificateCopy_{kBlockCopySize};
     bool credentialCopyRead_ = false;
     bool certificateCopyRead_ = false;
-    std::vector<char> consoleText_;
+    std::array<char, 8192> consoleText_{};
 
     // USB.
     std::unique_ptr<platform::SerialPort> serial_;

@@ -13,8 +13,11 @@ constexpr char kBootloaderReady[] = "100 ";
 constexpr std::size_t kReadyLength = 4;
 
 std::function<unsigned()> SystemRandom() {
-    auto engine = std::make_shared<std::mt19937>(std::random_device{}());
-    return [engine] { return static_cast<unsigned>((*engine)()); };
+    // Seeded at the first draw: most sessions never probe a port.
+    return [engine = std::shared_ptr<std::mt19937>()]() mutable {
+        if (!engine) engine = std::make_shared<std::mt19937>(std::random_device{}());
+        return static_cast<unsigned>((*engine)());
+    };
 }
 
 }  // namespace

@@ -125,19 +125,20 @@ void WebSocketTransport::OnConnected() {
 void WebSocketTransport::OnReadyRead() {
     const platform::MeteredWork work;
     const unsigned generation = generation_;
+    if (!readBuffer_) readBuffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(kReadSize);
     while (socket_ != nullptr) {
-        const qint64 n = socket_->read(reinterpret_cast<char*>(readBuffer_.data()),
-                                       static_cast<qint64>(readBuffer_.size()));
+        const qint64 n = socket_->read(reinterpret_cast<char*>(readBuffer_.get()),
+                                       static_cast<qint64>(kReadSize));
         if (n < 0) {
             // An unbuffered socket reports the peer's close (or a failed read) only here.
             OnDisconnected();
             return;
         }
         if (n == 0) return;
-        OnTcpBytes({readBuffer_.data(), static_cast<std::size_t>(n)});
+        OnTcpBytes({readBuffer_.get(), static_cast<std::size_t>(n)});
         if (generation != generation_) return;  // closed by whoever handled the bytes
         // A full buffer may have left more behind; anything less emptied the kernel's.
-        if (static_cast<std::size_t>(n) < readBuffer_.size()) return;
+        if (static_cast<std::size_t>(n) < kReadSize) return;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QTcpSocket>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -77,8 +78,11 @@ class WebSocketTransport : public QObject {
     std::size_t maxPayload_;
     int keepAliveIntervalMs_;
     QTcpSocket* socket_ = nullptr;
-    // Bytes of one read from the socket: one TLS record, or many WebSocket frames.
-    std::array<std::uint8_t, 16384> readBuffer_{};
+    // Bytes of one read from the socket: one TLS record, or many WebSocket frames. Taken at the
+    // first read (a session that never connects does without) and not zeroed: only what a read
+    // filled is ever looked at.
+    static constexpr std::size_t kReadSize = 16384;
+    std::unique_ptr<std::uint8_t[]> readBuffer_;
     WebSocketLink link_;
     std::string host_;
     std::string path_;
