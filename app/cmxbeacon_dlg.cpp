@@ -52,10 +52,6 @@ void OnLoginCallback(char* id, char* password) {
     }
 }
 
-QString String(int id) {
-    return Resources::Instance().LoadString(id).value_or(QString());
-}
-
 }  // namespace
 
 MessageTarget* MainWindow() {
@@ -63,6 +59,9 @@ MessageTarget* MainWindow() {
 }
 void SetMainWindow(MessageTarget* window) {
     g_mainWindow = window;
+}
+int EnsureMainWindowConnection() {
+    return g_mainWindow ? static_cast<int>(g_mainWindow->SendMessage(WM_ENSURE_CONNECTION)) : 0;
 }
 
 void OnOutputCallback(const char* text) {
@@ -98,8 +97,8 @@ bool CmxBeaconDlg::OnInitDialog() {
 
     // Search side.
     m_tabSearch->setGeometry(10, 5, 250, client.height() - 15);
-    m_tabSearch->InsertItem(0, String(102));
-    m_tabSearch->InsertItem(1, String(103));
+    m_tabSearch->InsertItem(0, ResourceString(102));
+    m_tabSearch->InsertItem(1, ResourceString(103));
     m_tabSearch->InsertItem(2, QStringLiteral("USB"));
     for (CSearchListPage* page :
          {static_cast<CSearchListPage*>(&m_dlgLocal), static_cast<CSearchListPage*>(&m_dlgRemote),
@@ -204,20 +203,20 @@ void CmxBeaconDlg::ShowSettingsPages() {
     m_listPages.clear();
 
     int tab = 0;
-    m_tabSettings->InsertItem(tab++, String(113));
+    m_tabSettings->InsertItem(tab++, ResourceString(113));
     LoadNetworkPage(&m_dlgNetwork, &m_Settings, m_bUsableIPv6);
     m_listPages.append(&m_dlgNetwork);
     m_pCurrentPage = &m_dlgNetwork;
     if (m_bUsableWLAN) {
-        m_tabSettings->InsertItem(tab++, String(114));
+        m_tabSettings->InsertItem(tab++, ResourceString(114));
         LoadWLANPage(&m_dlgWLAN, &m_Settings, m_bUsableLAN);
         m_listPages.append(&m_dlgWLAN);
     }
     // The General tab is always there: gateway models show a fixed tree without an APPENV block.
-    m_tabSettings->InsertItem(tab++, String(115));
+    m_tabSettings->InsertItem(tab++, ResourceString(115));
     LoadGeneralPage(m_pAPPENVBuffer.get(), &m_Settings, &m_dlgGeneral, m_pENVSBuffer.get());
     m_listPages.append(&m_dlgGeneral);
-    m_tabSettings->InsertItem(tab++, String(116));
+    m_tabSettings->InsertItem(tab++, ResourceString(116));
     LoadSecurityPage(&m_dlgSecurity, &m_Settings);
     m_listPages.append(&m_dlgSecurity);
 

@@ -19,10 +19,6 @@ using namespace platform;
 
 namespace {
 
-QString String(int id) {
-    return Resources::Instance().LoadString(id).value_or(QString());
-}
-
 // Byte order of two fixed-size text fields, as strcmp orders them.
 template <std::size_t N>
 int CompareField(const char (&a)[N], const char (&b)[N]) {
@@ -50,7 +46,7 @@ void CDlgLocal::DeselectAll() {
 }
 
 void CDlgLocal::SetResultCount(int count) {
-    SetDlgItemText(kResult, QStringLiteral("%1 (%2)").arg(String(104)).arg(count));
+    SetDlgItemText(kResult, QStringLiteral("%1 (%2)").arg(ResourceString(104)).arg(count));
 }
 
 int CDlgLocal::GetSortCode() const {

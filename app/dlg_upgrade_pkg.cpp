@@ -22,10 +22,6 @@ namespace {
 constexpr std::uintptr_t kTransferTimer = 1;
 constexpr std::uintptr_t kEndTimer = 20;
 
-QString String(int id) {
-    return Resources::Instance().LoadString(id).value_or(QString());
-}
-
 QByteArray PackageName(const QByteArray& info) {
     const qsizetype comma = info.indexOf(',');
     return comma < 0 ? QByteArray() : info.left(comma).toLower();
@@ -41,12 +37,13 @@ bool IsSamePackageName(const QByteArray& fileInfo, const QByteArray& deviceInfo)
 }
 
 bool ConfirmPackageVersion(std::int64_t newVersion, std::int64_t currentVersion, QWidget* owner) {
-    const QString text = newVersion == currentVersion
-                             ? QStringLiteral("%1\r\n%2").arg(String(146), String(147))
-                             : QStringLiteral("%1\r\n(p%2 -> p%3)")
-                                   .arg(String(137))
-                                   .arg(currentVersion)
-                                   .arg(newVersion);
+    const QString text =
+        newVersion == currentVersion
+            ? QStringLiteral("%1\r\n%2").arg(ResourceString(146), ResourceString(147))
+            : QStringLiteral("%1\r\n(p%2 -> p%3)")
+                  .arg(ResourceString(137))
+                  .arg(currentVersion)
+                  .arg(newVersion);
     return ShowMessageBox(text, owner, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
@@ -205,7 +202,7 @@ bool CDlgUpgradePKG::UpgradeOnline() {
                                PackageVersionNumber(deviceInfo), this)) {
         return true;  // stays disabled until a mode is clicked
     }
-    SetDlgItemText(kStatus, String(151));
+    SetDlgItemText(kStatus, ResourceString(151));
     ShowDlgItem(kStatus, true);
     progress->setVisible(true);
     if (!DownloadPackage()) {
@@ -239,7 +236,7 @@ void CDlgUpgradePKG::ShowProgress(qint64 position) {
 
 void CDlgUpgradePKG::OnTransfer() {
     KillTimer(kTransferTimer);
-    SetDlgItemText(kStatus, String(152));
+    SetDlgItemText(kStatus, ResourceString(152));
     ShowDlgItem(kStatus, true);
     progress->setValue(0);
     progress->setVisible(true);

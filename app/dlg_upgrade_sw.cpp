@@ -24,17 +24,13 @@ constexpr std::uintptr_t kCheckTimer = 1;
 const QRect kBarFrame(QPoint(10, 45), QPoint(299, 64));  // (10,45)-(300,65)
 constexpr int kBarWidth = 288;
 
-QString String(int id) {
-    return Resources::Instance().LoadString(id).value_or(QString());
-}
-
 }  // namespace
 
 CDlgUpgradeSW::CDlgUpgradeSW(QWidget* owner) : Dialog(kTemplate, owner) {}
 
 bool CDlgUpgradeSW::OnInitDialog() {
     Dialog::OnInitDialog();
-    SetStatusText(String(135));
+    SetStatusText(ResourceString(135));
     SetTimer(kCheckTimer, 100);
     return true;
 }
@@ -100,18 +96,18 @@ void CDlgUpgradeSW::CheckForUpdate() {
     }
     installerUrl = url;
     if (CompareVersionText(currentVersion, locator.version) <= 0) {
-        ShowMessageBox(String(139) + QStringLiteral("\r\nVersion : %1").arg(currentVersion), this,
-                       MB_ICONEXCLAMATION);
+        ShowMessageBox(ResourceString(139) + QStringLiteral("\r\nVersion : %1").arg(currentVersion),
+                       this, MB_ICONEXCLAMATION);
         EndDialog(IDCANCEL);
         return;
     }
     const QString question =
-        String(137) + QStringLiteral("\r\n%1 --> %2").arg(currentVersion, locator.version);
+        ResourceString(137) + QStringLiteral("\r\n%1 --> %2").arg(currentVersion, locator.version);
     if (ShowMessageBox(question, this, MB_YESNO | MB_ICONQUESTION) != IDYES) {
         EndDialog(IDCANCEL);
         return;
     }
-    SetStatusText(String(138));
+    SetStatusText(ResourceString(138));
     repaint();
     EndDialog(RunUpdate() ? IDOK : IDCANCEL);
 }

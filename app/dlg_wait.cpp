@@ -20,10 +20,6 @@ using namespace platform;
 
 namespace {
 
-QString String(int id) {
-    return Resources::Instance().LoadString(id).value_or(QString());
-}
-
 // Every connect shows the same frames: they are decoded once for the bytes the resources hold
 // (kept here, so that other bytes are never mistaken for them) and shared after that.
 std::unique_ptr<QImage> LoadSpinner() {
@@ -51,7 +47,7 @@ bool CDlgWait::OnInitDialog() {
     m_progress = Item<QProgressBar>(kProgress);
     switch (m_nMode) {
         case WAIT_SEARCH:
-            SetDlgItemText(kMessage, String(107));
+            SetDlgItemText(kMessage, ResourceString(107));
             m_nSeconds = g_appSettings.responseTime;
             m_nRange = m_nSeconds * 10;
             m_progress->setRange(0, m_nRange);
@@ -60,7 +56,7 @@ bool CDlgWait::OnInitDialog() {
             break;
         case WAIT_CONNECT:
         case WAIT_USB:
-            SetDlgItemText(kMessage, String(109));
+            SetDlgItemText(kMessage, ResourceString(109));
             m_pSpinner = LoadSpinner();
             m_progress->hide();
             SetTimer(kTimerConnect, 100);
@@ -68,7 +64,7 @@ bool CDlgWait::OnInitDialog() {
             SetTimer(kTimerConnectLimit, kConnectLimitMs);
             break;
         case WAIT_FIRMWARE:
-            SetDlgItemText(kMessage, String(149));
+            SetDlgItemText(kMessage, ResourceString(149));
             m_nRange = m_nSeconds * 10;
             m_progress->setRange(0, m_nRange);
             m_nResult = 0;

@@ -8,5 +8,8 @@ namespace mxbeacon {
 
 platform::MessageTarget* MainWindow();
 void SetMainWindow(platform::MessageTarget* window);
+// Asks the main window to connect to the chosen device: the kind of device connected, 0 for none
+// (or without a main window).
+int EnsureMainWindowConnection();
 
 }  // namespace mxbeacon

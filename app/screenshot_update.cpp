@@ -25,9 +25,6 @@ std::unique_ptr<platform::Dialog> MakeUpdateScreenshotDialog(int templateId) {
 }
 
 void ShowUpdateScreenshotState(platform::Dialog& dialog, const QString& variant) {
-    const auto text = [](int id) {
-        return platform::Resources::Instance().LoadString(id).value_or(QString());
-    };
     if (auto* firmware = dynamic_cast<CDlgUpgradePKG*>(&dialog)) {
         using D = CDlgUpgradePKG;
         firmware->SetDlgItemText(D::kInfo, QStringLiteral("Pkgware : Prod,1.2.3"));
@@ -38,7 +35,7 @@ void ShowUpdateScreenshotState(platform::Dialog& dialog, const QString& variant)
             firmware->EnableDlgItem(D::kUpgrade, variant == QLatin1String("manual"));
         }
         if (variant == QLatin1String("transfer")) {
-            firmware->SetDlgItemText(D::kStatus, text(152));
+            firmware->SetDlgItemText(D::kStatus, platform::ResourceString(152));
             firmware->ShowDlgItem(D::kStatus, true);
             auto* bar = firmware->Item<QProgressBar>(D::kProgress);
             bar->setRange(0, 1000);
@@ -48,7 +45,7 @@ void ShowUpdateScreenshotState(platform::Dialog& dialog, const QString& variant)
     } else if (auto* update = dynamic_cast<CDlgUpgradeSW*>(&dialog)) {
         update->KillTimer(1);  // no look-up: the view only
         if (variant == QLatin1String("progress")) {
-            update->SetStatusText(text(138));
+            update->SetStatusText(platform::ResourceString(138));
             update->SetProgress(4'194'304, 10'485'760);
         }
     }

@@ -23,11 +23,6 @@ constexpr int kBlockHeaderSize = 16;
 // The export holds the WLAN key and the 802.1X password: only its owner may read it.
 constexpr unsigned kExportFileMode = 0600;
 
-int EnsureConnection() {
-    MessageTarget* main = MainWindow();
-    return main ? static_cast<int>(main->SendMessage(WM_ENSURE_CONNECTION)) : 0;
-}
-
 }  // namespace
 
 bool CmxBeaconDlg::StorePages(int mode) {
@@ -40,7 +35,7 @@ bool CmxBeaconDlg::StorePages(int mode) {
 void CmxBeaconDlg::OnSave() {
     if (!StorePages(0)) return;
     StoreGatewayPorts(std::span(m_pENVSBuffer.get(), kBlockSize));
-    const int kind = EnsureConnection();
+    const int kind = EnsureMainWindowConnection();
     if (kind == DEVICE_NONE) return;
     if (ApplyPasswordChange(&m_dlgSecurity) == 0) {
         if (kind != DEVICE_USB) DisconnectDevice();
@@ -130,7 +125,7 @@ int CmxBeaconDlg::ImportSettingsFile(const QString& path) {
 }
 
 void CmxBeaconDlg::OnReboot() {
-    const int kind = EnsureConnection();
+    const int kind = EnsureMainWindowConnection();
     if (kind == DEVICE_NONE) {
         ShowMessageBoxId(112, this, 48);
         return;

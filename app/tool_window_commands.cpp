@@ -20,15 +20,10 @@ namespace {
 
 constexpr int kRestartSeconds = 15;  // a device restarting after a firmware change
 
-int EnsureConnection() {
-    MessageTarget* main = MainWindow();
-    return main ? static_cast<int>(main->SendMessage(WM_ENSURE_CONNECTION)) : 0;
-}
-
 }  // namespace
 
 void CmxBeaconDlg::OnStatus() {
-    const int kind = EnsureConnection();
+    const int kind = EnsureMainWindowConnection();
     if (kind == DEVICE_NONE) return;
     CallbackConsole(OnConsoleCallback);
     CDlgStatus status(this);
@@ -41,7 +36,7 @@ void CmxBeaconDlg::OnStatus() {
 
 void CmxBeaconDlg::OnFirmwareChange() {
     CDlgUpgradePKG upgrade(this);
-    const int kind = EnsureConnection();
+    const int kind = EnsureMainWindowConnection();
     if (kind == DEVICE_NONE) return;
     upgrade.locatorKey = QString::fromLatin1(m_szProductName);
     m_pModalChild = &upgrade;
@@ -61,7 +56,7 @@ void CmxBeaconDlg::OnFirmwareChange() {
 
 void CmxBeaconDlg::OnConsole() {
     CDlgConsole console(this);
-    const int kind = EnsureConnection();
+    const int kind = EnsureMainWindowConnection();
     if (kind == DEVICE_NONE) return;
     CallbackOutput(OnOutputCallback);
     CallbackFirmwareLog(OnFirmwareLogCallback);

@@ -52,4 +52,9 @@ class Resources {
     int language_ = kLangEnglish;
 };
 
+// The string in the current language; empty when there is none.
+inline QString ResourceString(int id) {
+    return Resources::Instance().LoadString(id).value_or(QString());
+}
+
 }  // namespace platform

@@ -115,7 +115,17 @@ bool IsBoundReference(QStringView word) {
     return word.size() == 5 && word.startsWith(u'$');
 }
 
+}  // namespace
+
+// The parts of a parsed rule have a name outside this file, as the prepared list that holds them
+// has.
+namespace rule_parts {
 enum class Operator { Eq, Ne, Gt, Lt, Bit, In, Out, Always };
+}  // namespace rule_parts
+
+namespace {
+
+using rule_parts::Operator;
 
 Operator ParseOperator(QStringView op) {
     if (op == u"eq") return Operator::Eq;
@@ -329,7 +339,7 @@ int SetSubtreeDisabled(CPropTreeItem* item, int flag) {
 
 // --- The prepared rule list ---
 
-namespace {
+namespace rule_parts {
 
 enum class ActionKind { None, Enable, Disable, Min, Max, MinMax, List };
 
@@ -358,6 +368,8 @@ struct Statement {
     Action onTrue;
     Action onFalse;
 };
+
+namespace {
 
 Bound ParseBound(QStringView word) {
     Bound bound;
@@ -411,6 +423,8 @@ Statement ParseStatement(const QString& statement) {
     return s;
 }
 
+}  // namespace
+
 // A row carrying an id, in pre-order, with what the value search needs to skip like the walk.
 struct Match {
     CPropTreeItem* item;
@@ -419,9 +433,15 @@ struct Match {
     bool topLevel;  // a child of the search's start
 };
 
-}  // namespace
+}  // namespace rule_parts
 
 struct ItemRules::Prepared {
+    using ActionKind = rule_parts::ActionKind;
+    using Bound = rule_parts::Bound;
+    using Action = rule_parts::Action;
+    using Statement = rule_parts::Statement;
+    using Match = rule_parts::Match;
+
     struct Entry {
         CPropTreeItem* owner = nullptr;
         std::vector<Statement> statements;
@@ -584,15 +604,16 @@ void ItemRules::Run(CPropTreeItem& root) {
             const int n = CountFields(rule.text);
             entry.statements.reserve(static_cast<std::size_t>(n));
             for (int i = 0; i < n; ++i) {
-                entry.statements.push_back(ParseStatement(GetTrimmedField(rule.text, i)));
+                entry.statements.push_back(
+                    rule_parts::ParseStatement(GetTrimmedField(rule.text, i)));
             }
             prepared->entries.push_back(std::move(entry));
         }
         // The list words point into their action texts, which now stay where they are.
         for (Prepared::Entry& entry : prepared->entries) {
-            for (Statement& s : entry.statements) {
-                for (Action* action : {&s.onTrue, &s.onFalse}) {
-                    if (action->kind == ActionKind::List)
+            for (Prepared::Statement& s : entry.statements) {
+                for (Prepared::Action* action : {&s.onTrue, &s.onFalse}) {
+                    if (action->kind == Prepared::ActionKind::List)
                         action->listWords = ListWords(action->text);
                 }
             }

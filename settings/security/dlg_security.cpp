@@ -46,10 +46,6 @@ qsizetype CharCount(const QString& text) {
     return text.toUcs4().size();
 }
 
-QString StringText(int id) {
-    return Resources::Instance().LoadString(id).value_or(QString());
-}
-
 // The password in UTF-8 into a zeroed 33-byte buffer; false when it needs more than 32 bytes
 // (cutting it would set a password other than the one typed).
 bool PasswordBytes(const QString& text, char (&out)[kPasswordBytes + 1]) {
@@ -153,7 +149,7 @@ void CDlgSecurity::ShowDeviceState() {
     const QByteArray login = Bytes(m_szLoginPassword, sizeof m_szLoginPassword);
     m_editPassword->setText(QString::fromUtf8(login));
     m_editRetype->setText(QString::fromUtf8(login));
-    SetDlgItemText(kHint, login == user ? StringText(kStringDefaultPassword) : QString());
+    SetDlgItemText(kHint, login == user ? ResourceString(kStringDefaultPassword) : QString());
 
     m_comboType->setCurrentIndex(kHost);
     EnableDlgItem(kReadCert, m_hostText[0] != '\0');
@@ -207,7 +203,7 @@ void CDlgSecurity::ShowRetypeHint() {
     const QString retype = m_editRetype->text();
     const bool mismatch =
         m_editRetype->isEnabled() && !retype.isEmpty() && retype != m_editPassword->text();
-    SetDlgItemText(kHint, mismatch ? StringText(kStringMismatch) : QString());
+    SetDlgItemText(kHint, mismatch ? ResourceString(kStringMismatch) : QString());
 }
 
 void CDlgSecurity::OnPasswordChange() {
@@ -215,7 +211,7 @@ void CDlgSecurity::OnPasswordChange() {
     const qsizetype n = CharCount(password);
     if (m_editPassword->isEnabled() && n >= 1 && n < kMinPasswordChars &&
         DiffersFromLogin(password)) {
-        SetDlgItemText(kHint, StringText(kStringPasswordShort));
+        SetDlgItemText(kHint, ResourceString(kStringPasswordShort));
         return;
     }
     ShowRetypeHint();
@@ -224,7 +220,7 @@ void CDlgSecurity::OnPasswordChange() {
 void CDlgSecurity::OnRetypeChange() {
     const QString password = m_editPassword->text();
     if (CharCount(password) < kMinPasswordChars && DiffersFromLogin(password)) {
-        SetDlgItemText(kHint, StringText(kStringPasswordShort));
+        SetDlgItemText(kHint, ResourceString(kStringPasswordShort));
         return;
     }
     ShowRetypeHint();
@@ -289,7 +285,7 @@ void CDlgSecurity::OnReadCertificate() {
 void CDlgSecurity::OnCopyClientID() {
     const QString name = Utf8ToString(sizeof m_szClientName, m_szClientName);
     if (!SetClipboardText(name)) return;
-    ShowMessageBox(StringText(kStringCopied) + QStringLiteral("\r\n") + name, this,
+    ShowMessageBox(ResourceString(kStringCopied) + QStringLiteral("\r\n") + name, this,
                    MB_ICONEXCLAMATION);
 }
 

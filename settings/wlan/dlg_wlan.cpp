@@ -30,10 +30,6 @@ constexpr LRESULT kUsbConnection = 3;
 // 802.1X combo items and the codes the record keeps for them.
 constexpr int k8021XOff = 0, k8021XTtls = 1, k8021XPeap = 2;
 
-QString String(int id) {
-    return Resources::Instance().LoadString(id).value_or(QString());
-}
-
 // The last six hexadecimal digits of the device's MAC address, which an SSID's "$emac_id"
 // stands for.
 QString MacSuffix() {
@@ -145,11 +141,11 @@ void LoadWLANPage(CDlgWLAN* page, ENVSInfo* settings, std::uint8_t lanUsable) {
     switch (wlan::kTopology.Get(word)) {
         case wlan::kInfrastructure:
             page->CheckRadioButton(P::kInfrastructure, P::kSoftAP, P::kInfrastructure);
-            page->SetDlgItemText(P::kSearch, String(kCaptionSearchAP));
+            page->SetDlgItemText(P::kSearch, ResourceString(kCaptionSearchAP));
             break;
         case wlan::kSoftAP:
             page->CheckRadioButton(P::kInfrastructure, P::kSoftAP, P::kSoftAP);
-            page->SetDlgItemText(P::kSearch, String(kCaptionSearchChannel));
+            page->SetDlgItemText(P::kSearch, ResourceString(kCaptionSearchChannel));
             page->EnableDlgItem(P::kChannel, true);
             break;
         default:
@@ -210,14 +206,14 @@ void CDlgWLAN::OnCbnSelchangeWLAN() {
 
 void CDlgWLAN::OnBnClickedInfrastructure() {
     EnableDlgItem(kChannel, false);
-    SetDlgItemText(kSearch, String(kCaptionSearchAP));
+    SetDlgItemText(kSearch, ResourceString(kCaptionSearchAP));
     SendToMainWindow(WM_WLAN_MODE, static_cast<WPARAM>(m_comboWLAN->currentIndex()),
                      static_cast<LPARAM>(wlan::kInfrastructure));
 }
 
 void CDlgWLAN::OnBnClickedSoftAP() {
     EnableDlgItem(kChannel, true);
-    SetDlgItemText(kSearch, String(kCaptionSearchChannel));
+    SetDlgItemText(kSearch, ResourceString(kCaptionSearchChannel));
     SendToMainWindow(WM_WLAN_MODE, static_cast<WPARAM>(m_comboWLAN->currentIndex()),
                      static_cast<LPARAM>(wlan::kSoftAP));
 }

@@ -15,13 +15,13 @@
 #include "app/dlg_upgrade_pkg.h"
 #include "app/dlg_wait.h"
 #include "app/gateway/gateway_blocks.h"
-#include "settings/gateway/gateway_tree.h"
-#include "settings/proptree/prop_tree_item_edit.h"
 #include "app/login_cache.h"
 #include "platform/core/event_wait.h"
 #include "platform/ui/fake_clock.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/menu.h"
+#include "settings/gateway/gateway_tree.h"
+#include "settings/proptree/prop_tree_item_edit.h"
 #include "tests/app/devsim_wss.h"
 #include "tests/app/main_dialog_fixture.h"
 
@@ -35,7 +35,6 @@ using platform::ScopedModalScript;
 using test::AnswerLogin;
 using test::Fixture;
 
-constexpr int kLimitMs = 30000;
 constexpr char kMac[] = "00:11:22:aa:bb:cc";
 
 // A VX-200 with Ethernet, WLAN and a package, its settings blocks served and kept.
@@ -162,7 +161,7 @@ TEST_F(ConnectionFlow, ConnectsAndTheirMessages) {
         const int port = c.listening ? StartDevice(c.deviceArgs) : test::ClosedPort();
         const _NETWORK record = Record(port, c.lan);
         if (c.cacheId) AddDefaultLogin(kMac, c.cacheId, c.cachePassword);
-        ScopedModalScript script(kLimitMs);
+        ScopedModalScript script(test::kConnectScriptLimitMs);
         if (c.login) script.When(CDlgLogin::kTemplate, c.login);
         ScopedMessageBoxAnswers answers;
         test::RunMainDialog(script, [&](CmxBeaconDlg& main) {
@@ -197,7 +196,7 @@ TEST_F(ConnectionFlow, ConnectsAndTheirMessages) {
 // typed address asks for its login again, preset with the last one.
 TEST_F(ConnectionFlow, SilentReconnectKeepsTheEdits) {
     const int port = StartDevice();
-    ScopedModalScript script(kLimitMs);
+    ScopedModalScript script(test::kConnectScriptLimitMs);
     script.When(CDlgLogin::kTemplate, AnswerLogin("admin", "admin"));
     script.When(CDlgLogin::kTemplate, [](Dialog& d) {
         EXPECT_EQ(d.GetDlgItemText(CDlgLogin::kID), QStringLiteral("admin"));
@@ -227,7 +226,7 @@ TEST_F(ConnectionFlow, SilentReconnectKeepsTheEdits) {
 TEST_F(ConnectionFlow, ANewConnectAsksBeforeDroppingTheOpenOne) {
     const int port = StartDevice();
     AddDefaultLogin(kMac, "admin", "admin");
-    ScopedModalScript script(kLimitMs);
+    ScopedModalScript script(test::kConnectScriptLimitMs);
     ScopedMessageBoxAnswers answers({platform::IDNO});
     test::RunMainDialog(script, [&](CmxBeaconDlg& main) {
         const _NETWORK record = Record(port, true);
@@ -250,7 +249,7 @@ TEST_F(ConnectionFlow, SaveWritesTheImportedValuesOrSaysItCouldNot) {
         const int port = StartDevice(refuse ? QStringList{"--refuse-envs"} : QStringList{});
         FreeLoginCache();
         AddDefaultLogin(kMac, "admin", "admin");
-        ScopedModalScript script(kLimitMs);
+        ScopedModalScript script(test::kConnectScriptLimitMs);
         ScopedMessageBoxAnswers answers;
         test::RunMainDialog(script, [&](CmxBeaconDlg& main) {
             ASSERT_EQ(Connect(main, Record(port, true)), 1);
@@ -302,7 +301,7 @@ TEST_F(ConnectionFlow, SaveWritesAGatewaysEditedEntriesIntoTheDevicesBlock) {
                                    "3/2/1=" + Fixture("envs_mgx7016.bin"), "--envs-out", envsOut});
     ASSERT_GT(port, 0) << device.Log();
     AddDefaultLogin(kMac, "admin", "admin");
-    ScopedModalScript script(kLimitMs);
+    ScopedModalScript script(test::kConnectScriptLimitMs);
     ScopedMessageBoxAnswers answers;
     test::RunMainDialog(script, [&](CmxBeaconDlg& main) {
         ASSERT_EQ(Connect(main, Record(port, true)), 1);
@@ -377,7 +376,7 @@ TEST_F(ConnectionFlow, RebootClearsTheDeviceOrKeepsItClosed) {
         const int port = StartDevice();
         FreeLoginCache();
         AddDefaultLogin(kMac, "admin", "admin");
-        ScopedModalScript script(kLimitMs);
+        ScopedModalScript script(test::kConnectScriptLimitMs);
         ScopedMessageBoxAnswers answers({answer});
         test::RunMainDialog(script, [&](CmxBeaconDlg& main) {
             ASSERT_EQ(Connect(main, Record(port, true)), 1);
@@ -397,7 +396,7 @@ TEST_F(ConnectionFlow, RebootClearsTheDeviceOrKeepsItClosed) {
 TEST_F(ConnectionFlow, ToolWindowsRunConnectedAndTheFirmwareChangeWaitsForTheRestart) {
     const int port = StartDevice();
     AddDefaultLogin(kMac, "admin", "admin");
-    ScopedModalScript script(kLimitMs);
+    ScopedModalScript script(test::kConnectScriptLimitMs);
     ScopedMessageBoxAnswers answers;
     std::unique_ptr<platform::FakeClock> clock;
     CmxBeaconDlg* mainSeen = nullptr;
@@ -453,7 +452,7 @@ TEST_F(ConnectionFlow, ASilentDeviceEndsTheWaitAfterThirtySeconds) {
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
     AddDefaultLogin(kMac, "admin", "admin");
-    ScopedModalScript script(kLimitMs);
+    ScopedModalScript script(test::kConnectScriptLimitMs);
     ScopedMessageBoxAnswers answers;
     platform::FakeClock clock;
     script.When(CDlgWait::kTemplate, [&](Dialog& d) {

@@ -18,6 +18,9 @@
 
 namespace mxbeacon::test {
 
+// The safety limit of a connect's modal script: it ends a hung test; no test waits for it.
+inline constexpr int kConnectScriptLimitMs = 30000;
+
 // Runs `body` inside the main dialog's modal loop and closes the dialog afterwards.
 inline void RunMainDialog(platform::ScopedModalScript& script,
                           const std::function<void(CmxBeaconDlg&)>& body) {

@@ -26,7 +26,6 @@ using test::AnswerLogin;
 using test::Fixture;
 
 constexpr int kPort = 5;
-constexpr int kLimitMs = 30000;
 
 QStringList Device(const char* product, const char* envs) {
     return {"--product",  product,
@@ -126,7 +125,7 @@ TEST_F(UsbConnect, DevicesTheirLoginsAndTheRefusals) {
             ASSERT_GE(holder, 0);
             ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
         }
-        ScopedModalScript script(kLimitMs);
+        ScopedModalScript script(test::kConnectScriptLimitMs);
         if (c.login) script.When(CDlgLogin::kTemplate, c.login);
         ScopedMessageBoxAnswers answers;
         test::RunMainDialog(script, [&](CmxBeaconDlg& main) {
@@ -157,7 +156,7 @@ TEST_F(UsbConnect, APortThatGoesAwayEndsTheDevice) {
     for (const bool window : {false, true}) {
         SCOPED_TRACE(window ? "status window open" : "no window");
         ASSERT_TRUE(Start(Device("VX-200", "envs_vx200.bin")));
-        ScopedModalScript script(kLimitMs);
+        ScopedModalScript script(test::kConnectScriptLimitMs);
         ScopedMessageBoxAnswers answers;
         test::RecordingWindow child;
         test::RunMainDialog(script, [&](CmxBeaconDlg& main) {
@@ -193,7 +192,7 @@ TEST_F(UsbConnect, APortWithoutPermissionSaysHowToGetIt) {
         GTEST_SKIP() << "this process may open any file (CAP_DAC_OVERRIDE)";
     }
     ASSERT_EQ(errno, EACCES);
-    ScopedModalScript script(kLimitMs);
+    ScopedModalScript script(test::kConnectScriptLimitMs);
     ScopedMessageBoxAnswers answers;
     test::RunMainDialog(script, [&](CmxBeaconDlg& main) {
         EXPECT_EQ(main.SendMessage(WM_CONNECT_USB, kPort), 0);
@@ -208,7 +207,7 @@ TEST_F(UsbConnect, APortWithoutPermissionSaysHowToGetIt) {
 // hears that the connection ended and the device is cleared.
 TEST_F(UsbConnect, RebootEndsTheConnectionWith133) {
     ASSERT_TRUE(Start(Device("VX-200", "envs_vx200.bin")));
-    ScopedModalScript script(kLimitMs);
+    ScopedModalScript script(test::kConnectScriptLimitMs);
     ScopedMessageBoxAnswers answers({platform::IDYES});
     test::RunMainDialog(script, [&](CmxBeaconDlg& main) {
         ASSERT_EQ(main.SendMessage(WM_CONNECT_USB, kPort), 1);
@@ -226,7 +225,7 @@ TEST_F(UsbConnect, RebootEndsTheConnectionWith133) {
 // told to open its port again.
 TEST_F(UsbConnect, SaveKeepsThePortAndAsksThePageToReopenIt) {
     ASSERT_TRUE(Start(Device("VX-200", "envs_vx200.bin")));
-    ScopedModalScript script(kLimitMs);
+    ScopedModalScript script(test::kConnectScriptLimitMs);
     ScopedMessageBoxAnswers answers;
     test::RunMainDialog(script, [&](CmxBeaconDlg& main) {
         ASSERT_EQ(main.SendMessage(WM_CONNECT_USB, kPort), 1);

@@ -5,20 +5,15 @@
 namespace devsim {
 namespace {
 
-constexpr size_t kHeader = 16;
 constexpr size_t kSmallestSettingItem = 8;
-
-uint16_t Le16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
 
 }  // namespace
 
 BlockCheck CheckSettingsBlock(const Bytes& block) {
-    if (block.size() < kHeader || block.size() > 0xFFFF) return BlockCheck::kBadLength;
+    if (block.size() < kBlockHeaderSize || block.size() > 0xFFFF) return BlockCheck::kBadLength;
     if (std::memcmp(block.data(), "eVnS", 4) != 0) return BlockCheck::kBadMagic;
-    if (Le16(&block[4]) != block.size()) return BlockCheck::kBadLength;
-    if (DeviceCrc16(block.data(), 6) != Le16(&block[6])) return BlockCheck::kBadHeaderCrc;
+    if (ReadLe16(&block[4]) != block.size()) return BlockCheck::kBadLength;
+    if (DeviceCrc16(block.data(), 6) != ReadLe16(&block[6])) return BlockCheck::kBadHeaderCrc;
     if (!BlockItems(block, kSmallestSettingItem)) return BlockCheck::kBadItem;
     return BlockCheck::kOk;
 }

@@ -15,11 +15,13 @@ constexpr uint16_t kCacheFlushIn = 0x8001;
 constexpr uint16_t kResponseFlags = 0x8400;  // response, authoritative
 constexpr size_t kMaxNameLength = 255;
 constexpr int kMaxPointers = 16;
+constexpr size_t kTypicalMessage = 512;  // an answer of a few records fits without growing
 
 // Writes a DNS message, compressing every name against the names already written.
 class DnsWriter {
   public:
     DnsWriter(uint16_t flags, uint16_t answers) {
+        out_.reserve(kTypicalMessage);
         U16(0);
         U16(flags);
         U16(0);  // questions

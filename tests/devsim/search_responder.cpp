@@ -16,6 +16,7 @@
 #include <map>
 #include <random>
 
+#include "tests/devsim/monotonic_ms.h"
 #include "tests/devsim/search_answers.h"
 
 namespace devsim {
@@ -29,12 +30,6 @@ struct Outgoing {
     Bytes packet;
     sockaddr_in to;
 };
-
-uint64_t NowMs() {
-    using namespace std::chrono;
-    return static_cast<uint64_t>(
-        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
 
 std::string Lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -91,7 +86,7 @@ int RunResponder(const ResponderOptions& options, const volatile std::sig_atomic
     std::multimap<uint64_t, Outgoing> queue;
     std::vector<uint8_t> buffer(9000);
     while (!*stop) {
-        const uint64_t now = NowMs();
+        const uint64_t now = MonotonicMs();
         while (!queue.empty() && queue.begin()->first <= now) {
             const Outgoing& o = queue.begin()->second;
             ::sendto(fd, o.packet.data(), o.packet.size(), 0,
@@ -125,7 +120,7 @@ int RunResponder(const ResponderOptions& options, const volatile std::sig_atomic
             }
             const double spread_ms = options.spread ? query->rdt_ms * 0.8 : 0.0;
             const double gap = spread_ms / static_cast<double>(packets.size());
-            const uint64_t start = NowMs();
+            const uint64_t start = MonotonicMs();
             for (size_t i = 0; i < packets.size(); ++i) {
                 queue.emplace(start + static_cast<uint64_t>(gap * static_cast<double>(i)),
                               Outgoing{std::move(packets[i]), peer});

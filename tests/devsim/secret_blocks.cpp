@@ -7,13 +7,8 @@
 namespace devsim {
 namespace {
 
-constexpr size_t kHeader = 16;
 constexpr uint8_t kStoreType = 11;
 constexpr int32_t kPskTag = 200;
-
-uint16_t Le16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
 
 }  // namespace
 
@@ -30,12 +25,12 @@ uint16_t DeviceCrc16(const uint8_t* data, size_t n) {
 
 std::optional<std::vector<BlockItem>> BlockItems(const Bytes& block, size_t min_length) {
     std::vector<BlockItem> items;
-    size_t at = kHeader;
+    size_t at = kBlockHeaderSize;
     while (at < block.size()) {
         if (block.size() - at < min_length) return std::nullopt;
-        const size_t length = Le16(&block[at + 2]);
+        const size_t length = ReadLe16(&block[at + 2]);
         if (length < min_length || length > block.size() - at) return std::nullopt;
-        if (DeviceCrc16(&block[at], length - 2) != Le16(&block[at + length - 2])) {
+        if (DeviceCrc16(&block[at], length - 2) != ReadLe16(&block[at + length - 2])) {
             return std::nullopt;
         }
         items.push_back({at, block[at], block[at + 1], length});
@@ -45,11 +40,11 @@ std::optional<std::vector<BlockItem>> BlockItems(const Bytes& block, size_t min_
 }
 
 BlockCheck CheckSecretBlock(const Bytes& block, const char magic[4]) {
-    if (block.size() < kHeader || block.size() > 0xFFFF) return BlockCheck::kBadLength;
+    if (block.size() < kBlockHeaderSize || block.size() > 0xFFFF) return BlockCheck::kBadLength;
     if (std::memcmp(block.data(), magic, 4) != 0) return BlockCheck::kBadMagic;
-    if (Le16(&block[4]) != block.size()) return BlockCheck::kBadLength;
-    if (DeviceCrc16(block.data(), 6) != Le16(&block[6])) return BlockCheck::kBadHeaderCrc;
-    for (size_t i = 8; i < kHeader; ++i) {
+    if (ReadLe16(&block[4]) != block.size()) return BlockCheck::kBadLength;
+    if (DeviceCrc16(block.data(), 6) != ReadLe16(&block[6])) return BlockCheck::kBadHeaderCrc;
+    for (size_t i = 8; i < kBlockHeaderSize; ++i) {
         if (block[i] != 0) return BlockCheck::kReservedNotZero;
     }
     const auto items = BlockItems(block);
@@ -61,7 +56,7 @@ BlockCheck CheckSecretBlock(const Bytes& block, const char magic[4]) {
 }
 
 std::optional<Bytes> StoreItemValue(const Bytes& block, uint8_t sub) {
-    if (block.size() < kHeader) return std::nullopt;
+    if (block.size() < kBlockHeaderSize) return std::nullopt;
     const auto items = BlockItems(block);
     if (!items) return std::nullopt;
     for (const BlockItem& item : *items) {
@@ -74,12 +69,12 @@ std::optional<Bytes> StoreItemValue(const Bytes& block, uint8_t sub) {
 
 std::optional<PskRecord> ParsePskRecord(const Bytes& record) {
     if (record.size() != kPskRecordSize || record[1] != 0 || record[0] > 1) return std::nullopt;
-    if (DeviceCrc16(record.data(), 36) != Le16(&record[36])) return std::nullopt;
+    if (DeviceCrc16(record.data(), 36) != ReadLe16(&record[36])) return std::nullopt;
     PskRecord psk;
     psk.set = record[0] == 1;
     std::memcpy(psk.key.data(), &record[4], 32);
     if (psk.set) {
-        if (DeviceCrc16(psk.key.data(), 32) != Le16(&record[2])) return std::nullopt;
+        if (DeviceCrc16(psk.key.data(), 32) != ReadLe16(&record[2])) return std::nullopt;
     } else {
         for (size_t i = 2; i < 36; ++i) {
             if (record[i] != 0) return std::nullopt;

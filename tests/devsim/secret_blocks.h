@@ -13,6 +13,9 @@
 
 namespace devsim {
 
+// The header every block starts with: magic, total length, header CRC and reserved bytes.
+inline constexpr size_t kBlockHeaderSize = 16;
+
 enum class BlockCheck {
     kOk,
     kBadMagic,

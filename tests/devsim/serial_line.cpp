@@ -15,10 +15,6 @@ bool IsProbeByte(uint8_t b) {
     return b >= kFirstProbe && b <= kLastProbe;
 }
 
-uint16_t Le16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
 bool IsFirmwareTag(const uint8_t* p) {
     static constexpr std::array<std::string_view, 6> kTags = {"fPs1", "fPs3", "fPs4",
                                                               "fPs5", "f4sP", "f1sP"};
@@ -29,7 +25,7 @@ bool IsFirmwareTag(const uint8_t* p) {
 // The section length its header gives; 0 when the header is not a firmware section's.
 size_t SectionLength(const uint8_t* header) {
     if (!IsFirmwareTag(header)) return 0;
-    return (static_cast<size_t>(Le16(header + 4)) + Le16(header + 10)) * 16;
+    return (static_cast<size_t>(ReadLe16(header + 4)) + ReadLe16(header + 10)) * 16;
 }
 
 }  // namespace
@@ -214,7 +210,7 @@ void SerialLine::OnImageByte(uint8_t b) {
 void SerialLine::FinishImage() {
     phase_ = Phase::kLines;
     const size_t from = (block_[13] & 0x0F) != 0 ? 10 : 16;
-    if (SectionCrc16(block_.data() + from, block_.size() - from) != Le16(block_.data() + 8)) {
+    if (SectionCrc16(block_.data() + from, block_.size() - from) != ReadLe16(block_.data() + 8)) {
         image_ok_ = false;
         return SendText("305 CRC error\r\n");
     }

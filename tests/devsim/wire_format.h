@@ -42,6 +42,7 @@ Param TextParam(std::string_view text);  // adds the terminating NUL
 Param BinaryParam(Bytes bytes);
 
 uint16_t ReadBe16(const uint8_t* p);
+uint16_t ReadLe16(const uint8_t* p);  // the settings blocks' byte order
 uint32_t ReadBe32(const uint8_t* p);
 void AppendBe16(Bytes& out, uint16_t v);
 void AppendBe32(Bytes& out, uint32_t v);

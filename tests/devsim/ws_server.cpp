@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "tests/devsim/monotonic_ms.h"
+
 namespace devsim {
 namespace {
 
@@ -19,12 +21,6 @@ constexpr int kSplitPauseMs = 15;
 constexpr int kStallLimitMs = 2000;  // a client that stops mid-record is dropped
 constexpr size_t kReadSize = 16384;
 constexpr char kPingPayload[] = "devsim";
-
-uint64_t NowMs() {
-    using namespace std::chrono;
-    return static_cast<uint64_t>(
-        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
 
 void Pause(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -201,9 +197,9 @@ void WsServer::PauseAfterLink(uint32_t ms) {
 
 // A restarting device: nobody listens until the pause is over.
 void WsServer::PauseServing() {
-    const uint64_t until = NowMs() + pause_ms_;
+    const uint64_t until = MonotonicMs() + pause_ms_;
     pause_ms_ = 0;
-    while (!stop_ && NowMs() < until) Pause(kPollMs);
+    while (!stop_ && MonotonicMs() < until) Pause(kPollMs);
     std::string error;
     // The port was ours a moment ago; should another program have taken it, nobody is served.
     if (!Listen(port_, &error)) stop_ = true;
@@ -257,7 +253,7 @@ void WsServer::Serve(int fd) {
     std::vector<uint8_t> buffer(kReadSize);
     while (!stop_ && !conn.over) {
         if (drop_) break;
-        device_.AdvanceTo(NowMs());
+        device_.AdvanceTo(MonotonicMs());
         if (conn.upgraded) RunPosted();
         if (!conn.Flush()) break;
         const ssize_t n = conn.Read(buffer.data(), buffer.size());

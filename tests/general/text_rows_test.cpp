@@ -15,7 +15,7 @@ namespace {
 
 using namespace generaltest;
 
-enum class Act { Type, Choose, Commit };
+enum class TextAct { Type, Choose, Commit };
 
 struct TextCase {
     const char* name;
@@ -26,7 +26,7 @@ struct TextCase {
     Bytes stored;  // the stored value area; empty: the setting is not in the block
     const char* built;
     int row;  // pre-order index of the edited row
-    Act act;
+    TextAct act;
     const char* input;
     const char* storedAfter;  // the used text; null: the block is unchanged
     const char* after;
@@ -61,9 +61,9 @@ TEST_P(TextRows, BuildShowAndWrite) {
     const QString input = QString::fromUtf8(c.input);
     auto* edit = dynamic_cast<CPropTreeItemEdit*>(row);
     auto* combo = dynamic_cast<CPropTreeItemCombo*>(row);
-    if (c.act == Act::Type && edit != nullptr) edit->valueText = input;
-    if (c.act == Act::Type && combo != nullptr) combo->SetValueText(input);
-    if (c.act == Act::Choose) combo->SetValue(input.toInt());
+    if (c.act == TextAct::Type && edit != nullptr) edit->valueText = input;
+    if (c.act == TextAct::Type && combo != nullptr) combo->SetValueText(input);
+    if (c.act == TextAct::Choose) combo->SetValue(input.toInt());
     ApplyAPPItemChanged(page, row);
 
     if (c.storedAfter == nullptr) {
@@ -78,52 +78,52 @@ TEST_P(TextRows, BuildShowAndWrite) {
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(ByType, TextRows, ::testing::Values(
     TextCase{"TextEdit", 0x92, 12, 0, "", TextArea("hello", 12),
-             "Name=hello<8", 0, Act::Type, "hi", "hi", "Name=hi<8"},
+             "Name=hello<8", 0, TextAct::Type, "hi", "hi", "Name=hi<8"},
     TextCase{"TextCutAtACharacter", 0x92, 12, 0, "", TextArea("hello", 12),
-             "Name=hello<8", 0, Act::Type, "안녕하세요", "안녕", "Name=안녕<8"},
+             "Name=hello<8", 0, TextAct::Type, "안녕하세요", "안녕", "Name=안녕<8"},
     TextCase{"TextEmptyKeepsTheMark", 0x92, 12, 0, "", TextArea("", 12),
-             "Name=<8", 0, Act::Type, "", "", "Name=<8"},
+             "Name=<8", 0, TextAct::Type, "", "", "Name=<8"},
     TextCase{"TextFixedCombo", 0x92, 12, 0, "a,b,", TextArea("b", 12),
-             "Name=b{a/(b)}", 0, Act::Choose, "0", "a", "Name=a{(a)/b}"},
+             "Name=b{a/(b)}", 0, TextAct::Choose, "0", "a", "Name=a{(a)/b}"},
     TextCase{"TextFixedComboWithoutMatch", 0x92, 12, 0, "a,b", TextArea("c", 12),
-             "Name={a/b}!", 0, Act::Commit, "", nullptr, "Name={a/b}!"},
+             "Name={a/b}!", 0, TextAct::Commit, "", nullptr, "Name={a/b}!"},
     TextCase{"TextFreeComboShowsTheStoredText", 0x92, 12, 0, "*,x,y", TextArea("x", 12),
-             "Name=x{x/y}", 0, Act::Type, "0123456789", "01234567", "Name=01234567{x/y}"},
+             "Name=x{x/y}", 0, TextAct::Type, "0123456789", "01234567", "Name=01234567{x/y}"},
     TextCase{"TextDefinitionTooSmall", 0x92, 3, 0, "", TextArea("ab", 12),
-             "Name#", 0, Act::Commit, "", nullptr, "Name#"},
+             "Name#", 0, TextAct::Commit, "", nullptr, "Name#"},
     TextCase{"TextStoredAreaTooSmall", 0x92, 12, 0, "", Bytes{'a', 'b'},
-             "Name=<8", 0, Act::Type, "x", nullptr, "Name=x<8"},
+             "Name=<8", 0, TextAct::Type, "x", nullptr, "Name=x<8"},
     TextCase{"TextUsedLengthBeyondTheRoom", 0x92, 12, 0, "", TextArea("abcdefghij", 12, 0, 500),
-             "Name=abcdefgh<8", 0, Act::Commit, "", "abcdefgh", "Name=abcdefgh<8"},
+             "Name=abcdefgh<8", 0, TextAct::Commit, "", "abcdefgh", "Name=abcdefgh<8"},
     TextCase{"TextRoomOfTheSmallerArea", 0x92, 8, 0, "", TextArea("abcdefgh", 12),
-             "Name=abcd<4", 0, Act::Commit, "", "abcd", "Name=abcd<4"},
+             "Name=abcd<4", 0, TextAct::Commit, "", "abcd", "Name=abcd<4"},
     TextCase{"TextAbsentFromTheBlock", 0x92, 12, 0, "", {},
-             "Name=<8", 0, Act::Type, "x", nullptr, "Name=x<8"},
+             "Name=<8", 0, TextAct::Type, "x", nullptr, "Name=x<8"},
     TextCase{"Binary", 0x93, 12, 0, "", TextArea("\x01\xab", 12),
-             "Name=01ab<16", 0, Act::Type, "abc", "\x0a\xbc", "Name=abc<16"},
+             "Name=01ab<16", 0, TextAct::Type, "abc", "\x0a\xbc", "Name=abc<16"},
     TextCase{"BinaryCutToTheRoom", 0x93, 8, 0, "", TextArea("", 8),
-             "Name=<8", 0, Act::Type, "1122334455", "\x11\x22\x33\x44", "Name=1122334455<8"},
+             "Name=<8", 0, TextAct::Type, "1122334455", "\x11\x22\x33\x44", "Name=1122334455<8"},
     TextCase{"BinaryTooSmall", 0x93, 2, 0, "", TextArea("", 8),
-             "Name#", 0, Act::Commit, "", nullptr, "Name#"},
+             "Name#", 0, TextAct::Commit, "", nullptr, "Name#"},
     TextCase{"HiddenWithRetype", 0x9B, 12, 3, "", TextArea("pw", 12),
-             "Name ([x]Hide=pw<8*; [x]Hide=pw<8*)", 2, Act::Type, "secret-longer", "secret-l",
+             "Name ([x]Hide=pw<8*; [x]Hide=pw<8*)", 2, TextAct::Type, "secret-longer", "secret-l",
              "Name ([x]Hide=pw<8*; [x]Hide=secret-l<8*)"},
     TextCase{"HiddenShown", 0x9B, 12, 0, "", TextArea("pw", 12),
-             "Name (=pw<8)", 1, Act::Type, "x", "x", "Name (=x<8)"},
+             "Name (=pw<8)", 1, TextAct::Type, "x", "x", "Name (=x<8)"},
     TextCase{"HiddenTooSmall", 0x9B, 3, 3, "", TextArea("pw", 12),
-             "Name#", 0, Act::Commit, "", nullptr, "Name#"},
+             "Name#", 0, TextAct::Commit, "", nullptr, "Name#"},
     TextCase{"ListRoomPerField", 0xFB, 20, 3, "", TextArea("abc,de,f", 20),
-             "List (0=abc<11; 1=de<10; 2=f<9)", 3, Act::Type, "fg", "abc,de,fg",
+             "List (0=abc<11; 1=de<10; 2=f<9)", 3, TextAct::Type, "fg", "abc,de,fg",
              "List (0=abc<10; 1=de<9; 2=fg<9)"},
     TextCase{"ListFullDisablesAnEmptyField", 0xFB, 20, 3, "A,B,C", TextArea("abc,,f", 20),
-             "List (A=abc<13; B=<10; C=f<11)", 3, Act::Type, "fghijklmnop", "abc,,fghijklmnop",
+             "List (A=abc<13; B=<10; C=f<11)", 3, TextAct::Type, "fghijklmnop", "abc,,fghijklmnop",
              "List (A=abc<3; B=<0#; C=fghijklmnop<11)"},
     TextCase{"ListCutAtACharacter", 0xFB, 12, 2, "", TextArea("", 12),
-             "List (0=<8; 1=<8)", 1, Act::Type, "가나다", "가나", "List (0=가나<8; 1=<6)"},
+             "List (0=<8; 1=<8)", 1, TextAct::Type, "가나다", "가나", "List (0=가나<8; 1=<6)"},
     TextCase{"ListCountFromTheLowSixBits", 0xFB, 12, 0xC1, "", TextArea("a,b", 12),
-             "List (0=a<6)", 1, Act::Commit, "", "a", "List (0=a<8)"},
+             "List (0=a<6)", 1, TextAct::Commit, "", "a", "List (0=a<8)"},
     TextCase{"ListTooSmall", 0xFB, 3, 3, "", TextArea("a", 12),
-             "List#", 0, Act::Commit, "", nullptr, "List#"}),
+             "List#", 0, TextAct::Commit, "", nullptr, "List#"}),
     [](const ::testing::TestParamInfo<TextCase>& param) { return std::string(param.param.name); });
 // clang-format on
 
@@ -131,28 +131,28 @@ struct FlagCase {
     const char* option;
     std::uint16_t stored;
     const char* built;
-    int row;  // pre-order index of the changed row
-    Act act;  // Type: toggle the check box; Choose: the entry
+    int row;      // pre-order index of the changed row
+    TextAct act;  // Type: toggle the check box; Choose: the entry
     int choice;
     std::uint16_t storedAfter;
 };
 
 TEST(FlagRows, OneRowPerBit) {
     const FlagCase cases[] = {
-        {"Enable,Mode:Slow|Fast", 3, "Name ([x]Enable; Mode=Fast{Slow/(Fast)})", 1, Act::Type, 0,
-         2},
-        {"Enable,Mode:Slow|Fast", 3, "Name ([x]Enable; Mode=Fast{Slow/(Fast)})", 2, Act::Choose, 0,
-         1},
-        {"A,B:Fast", 2, "Name ([ ]A; B=Fast{/(Fast)})", 2, Act::Choose, 0, 0},
-        {"A,B:x|y|z", 0, "Name ([ ]A; B=x{(x)/y|z})", 1, Act::Type, 0, 1},
-        {"A,", 0, "Name ([ ]A)", 1, Act::Type, 0, 1},  // a final ',' opens no field
-        {",", 1, "Name ([x])", 1, Act::Type, 0, 0},
-        {"", 0xFFFF, "Name", 0, Act::Commit, 0, 0xFFFF},
+        {"Enable,Mode:Slow|Fast", 3, "Name ([x]Enable; Mode=Fast{Slow/(Fast)})", 1, TextAct::Type,
+         0, 2},
+        {"Enable,Mode:Slow|Fast", 3, "Name ([x]Enable; Mode=Fast{Slow/(Fast)})", 2, TextAct::Choose,
+         0, 1},
+        {"A,B:Fast", 2, "Name ([ ]A; B=Fast{/(Fast)})", 2, TextAct::Choose, 0, 0},
+        {"A,B:x|y|z", 0, "Name ([ ]A; B=x{(x)/y|z})", 1, TextAct::Type, 0, 1},
+        {"A,", 0, "Name ([ ]A)", 1, TextAct::Type, 0, 1},  // a final ',' opens no field
+        {",", 1, "Name ([x])", 1, TextAct::Type, 0, 0},
+        {"", 0xFFFF, "Name", 0, TextAct::Commit, 0, 0xFFFF},
         // Only bits 0 to 15 exist: the seventeenth field shows a clear bit and writes nothing.
         {"0,1,2,3,4,5,6,7,8,9,a,b,c,d,e,f,g", 0xFFFF,
          "Name ([x]0; [x]1; [x]2; [x]3; [x]4; [x]5; [x]6; [x]7; [x]8; [x]9; [x]a; [x]b; [x]c; "
          "[x]d; [x]e; [x]f; [ ]g)",
-         17, Act::Type, 0, 0xFFFF},
+         17, TextAct::Type, 0, 0xFFFF},
     };
     for (const FlagCase& c : cases) {
         Bytes envs = blocktest::InBuffer(blocktest::Block(
@@ -166,10 +166,10 @@ TEST(FlagRows, OneRowPerBit) {
         EXPECT_EQ(SubtreePicture(*header), QString::fromUtf8(c.built)) << c.option;
         CPropTreeItem* row = NthRow(header, c.row);
         ASSERT_NE(row, nullptr) << c.option;
-        if (c.act == Act::Type) {
+        if (c.act == TextAct::Type) {
             row->SetChecked(!row->IsChecked());
             ApplyAPPItemChecked(page, row);
-        } else if (c.act == Act::Choose) {
+        } else if (c.act == TextAct::Choose) {
             dynamic_cast<CPropTreeItemCombo*>(row)->SetValue(c.choice);
             ApplyAPPItemChanged(page, row);
         }
@@ -248,22 +248,22 @@ TEST(SerialPortRows, ShowTheCodesAndWriteEachField) {
 
     const struct {
         int row;
-        Act act;
+        TextAct act;
         const char* input;
         std::uint32_t baud, line;
     } steps[] = {
-        {6, Act::Choose, "3", 9600, 0x642E},      // DTR/DSR: flow 3
-        {2, Act::Type, "57600x", 57600, 0x642E},  // the number the text starts with
-        {3, Act::Choose, "4", 57600, 0x648E},     // SPACE: parity 4
-        {4, Act::Choose, "0", 57600, 0x648A},     // 7 data bits: code 2
-        {5, Act::Choose, "0", 57600, 0x6488},     // 1 stop bit: code 0
-        {4, Act::Choose, "-1", 57600, 0x6488},    // a fixed list left without a choice
-        {6, Act::Choose, "-1", 57600, 0x6488},
+        {6, TextAct::Choose, "3", 9600, 0x642E},      // DTR/DSR: flow 3
+        {2, TextAct::Type, "57600x", 57600, 0x642E},  // the number the text starts with
+        {3, TextAct::Choose, "4", 57600, 0x648E},     // SPACE: parity 4
+        {4, TextAct::Choose, "0", 57600, 0x648A},     // 7 data bits: code 2
+        {5, TextAct::Choose, "0", 57600, 0x6488},     // 1 stop bit: code 0
+        {4, TextAct::Choose, "-1", 57600, 0x6488},    // a fixed list left without a choice
+        {6, TextAct::Choose, "-1", 57600, 0x6488},
     };
     for (const auto& s : steps) {
         CPropTreeItemCombo* row = combo(s.row);
-        if (s.act == Act::Choose) row->SetValue(QString::fromLatin1(s.input).toInt());
-        if (s.act == Act::Type) row->SetValueText(QString::fromLatin1(s.input));
+        if (s.act == TextAct::Choose) row->SetValue(QString::fromLatin1(s.input).toInt());
+        if (s.act == TextAct::Type) row->SetValueText(QString::fromLatin1(s.input));
         ApplyAPPItemChanged(page, row);
         EXPECT_EQ(uart().first, s.baud) << s.row << " " << s.input;
         EXPECT_EQ(uart().second, s.line) << s.row << " " << s.input;

@@ -18,7 +18,7 @@ constexpr std::int64_t kUptimeMs = 90061000;  // 1 day, 1 hour, 1 minute and 1 s
 constexpr const char* kUptimeText = "1days / 01:01:01";
 constexpr const char* kIpv4 = "192.0.2.7";
 
-Bytes Pattern(std::size_t n) {
+Bytes AreaPattern(std::size_t n) {
     Bytes b(n);
     for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(i * 13 + 5);
     return b;
@@ -40,24 +40,24 @@ struct Level {
     int error;
 };
 
-struct Case {
+struct NestingCase {
     const char* name;
     std::uint32_t delayMs;      // the device holds every message this long
     std::uint64_t dropNth;      // the device never sends its Nth frame; 0 none
     std::vector<Level> levels;  // outermost first
 };
 
-void PrintTo(const Case& c, std::ostream* os) {
+void PrintTo(const NestingCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class NestedRequest : public ::testing::TestWithParam<Case> {
+class NestedRequest : public ::testing::TestWithParam<NestingCase> {
   protected:
     void SetUp() override {
         session.setReady(true);
         session.setTimeLimit(200);
         link.device.SetArea(2, 1, envs);
-        link.device.SetArea(2, 6, Pattern(300));
+        link.device.SetArea(2, 6, AreaPattern(300));
         link.device.SetHandler(2, 2, 1,
                                [](const devsim::Command&) { return devsim::Reply::Int(0); });
         link.device.SetHandler(5, 1, 0, [](const devsim::Command&) {
@@ -119,11 +119,11 @@ class NestedRequest : public ::testing::TestWithParam<Case> {
 
     CWndMain session;
     testsupport::SimulatedDevice link{session, FrameAssembler::Mode::Messages};
-    Bytes envs = Pattern(20000);
+    Bytes envs = AreaPattern(20000);
 };
 
 TEST_P(NestedRequest, EachLevelEndsOnItsOwnReplyOrLimit) {
-    const Case& c = GetParam();
+    const NestingCase& c = GetParam();
     link.device.faults.delay_ms = c.delayMs;
     link.device.faults.drop_nth = c.dropNth;
     std::vector<Result> results(c.levels.size());
@@ -153,7 +153,7 @@ TEST_P(NestedRequest, EachLevelEndsOnItsOwnReplyOrLimit) {
 }
 
 // Frames the device sends are counted from 1 in the order it answers.
-const Case kCases[] = {
+const NestingCase kCases[] = {
     {"InnerAnsweredOuterNever",
      0,
      1,
@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, NestedRequest, ::testing::ValuesIn(kCases),
 TEST(NestedTransfer, RefusedAtOnceWithoutSendingAnything) {
     CWndMain session;
     testsupport::SimulatedDevice link{session, FrameAssembler::Mode::Messages};
-    link.device.SetArea(2, 1, Pattern(20000));
+    link.device.SetArea(2, 1, AreaPattern(20000));
     link.device.faults.delay_ms = 100;  // the outer read waits some 400 ms
     std::size_t sentBefore = 0;
     bool readOk = true;
@@ -193,7 +193,7 @@ TEST(NestedTransfer, RefusedAtOnceWithoutSendingAnything) {
         const std::uint32_t start = platform::TickCount();
         readOk = session.AreaRead(2, 6);
         readError = session.lastError();
-        writeOk = session.AreaWrite({4, 2, 1}, Pattern(10));
+        writeOk = session.AreaWrite({4, 2, 1}, AreaPattern(10));
         writeError = session.lastError();
         refusedIn = platform::TickCount() - start;
         EXPECT_EQ(link.sent.size(), sentBefore) << "a refused transfer sent frames";
@@ -204,7 +204,8 @@ TEST(NestedTransfer, RefusedAtOnceWithoutSendingAnything) {
     EXPECT_EQ(readError, LIBERR_SEND);
     EXPECT_EQ(writeError, LIBERR_SEND);
     EXPECT_LT(refusedIn, 1000u) << "the refusals waited for a time limit";
-    EXPECT_EQ(Bytes(session.transferData().begin(), session.transferData().end()), Pattern(20000));
+    EXPECT_EQ(Bytes(session.transferData().begin(), session.transferData().end()),
+              AreaPattern(20000));
     EXPECT_EQ(link.device.Written(2, 1), nullptr);
 }
 

@@ -57,8 +57,8 @@ TEST(WindowLayerAdditions, WheelDeltasAddUpToWholeNotches) {
 
 TEST(WindowLayerAdditions, ChildPagesAndClaimedKeysLeaveTheEndKeysAlone) {
     test::LoadTestResources();
-    struct Outer : Dialog {
-        Outer() : Dialog(10) {}
+    struct EndCounter : Dialog {
+        EndCounter() : Dialog(10) {}
         int ends = 0;
         void OnOK() override { ++ends; }
         void OnCancel() override { ++ends; }

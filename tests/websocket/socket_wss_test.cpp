@@ -9,20 +9,20 @@
 namespace vexor {
 namespace {
 
-std::vector<int> g_status;
+std::vector<int> g_secureStatus;
 CWndMain* g_teardownFrom = nullptr;
-void RecordStatus(int code) {
-    g_status.push_back(code);
+void RecordSecureStatus(int code) {
+    g_secureStatus.push_back(code);
     // A program may end the connection from inside the callback.
     if (g_teardownFrom != nullptr) g_teardownFrom->SecureTeardown();
 }
 
 class SecureWebSocket : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        g_status.clear();
+        g_secureStatus.clear();
         g_teardownFrom = nullptr;
-        session.callbacks().deviceStatus = RecordStatus;
+        session.callbacks().deviceStatus = RecordSecureStatus;
     }
     void TearDown() override { g_teardownFrom = nullptr; }
 
@@ -36,7 +36,7 @@ protected:
         return platform::WaitWhile([&] { return !session.socketWSS().upgraded(); }, 8000);
     }
     bool WaitStatus() {
-        return platform::WaitWhile([&] { return g_status.empty(); }, 8000);
+        return platform::WaitWhile([&] { return g_secureStatus.empty(); }, 8000);
     }
     bool Echo(std::size_t paramBytes) {
         const std::vector<std::uint8_t> data(paramBytes, 0xC3);
@@ -55,12 +55,13 @@ TEST_F(SecureWebSocket, ExchangesFramesForBothSaltForms) {
         const int port = StartServer(user, "vexor=0a0b0c0d");
         ASSERT_GT(port, 0) << server->Output().toStdString();
         ASSERT_EQ(session.ConnectWSS("127.0.0.1", "vexor", port, user, "s3cret"), 0);
-        ASSERT_TRUE(WaitUpgraded()) << "status " << (g_status.empty() ? 0 : g_status.back());
+        ASSERT_TRUE(WaitUpgraded())
+            << "status " << (g_secureStatus.empty() ? 0 : g_secureStatus.back());
         EXPECT_EQ(session.socketWSS().tlsState(), CSocketWSS::TLS_ESTABLISHED);
         // Identify runs first; the echo of each query reads as a device that tells nothing.
         ASSERT_TRUE(WaitStatus());
-        EXPECT_EQ(g_status, std::vector<int>{DEVSTAT_WSS_READY});
-        g_status.clear();
+        EXPECT_EQ(g_secureStatus, std::vector<int>{DEVSTAT_WSS_READY});
+        g_secureStatus.clear();
         EXPECT_TRUE(Echo(8)) << session.lastError();
         // The longest message the secure transport takes spans two TLS records.
         const auto frame = BuildCommandBinary(session.sequence(), {2, 2, 1},
@@ -72,20 +73,20 @@ TEST_F(SecureWebSocket, ExchangesFramesForBothSaltForms) {
         EXPECT_EQ(session.connectType(), CONNECT_NONE);
         EXPECT_FALSE(session.socketWSS().connected());
     }
-    EXPECT_TRUE(g_status.empty());
+    EXPECT_TRUE(g_secureStatus.empty());
 }
 
 TEST_F(SecureWebSocket, WrongPasswordOrUserEndsWithAStatus) {
     for (const char* user : {"op", "intruder"}) {
         SCOPED_TRACE(user);
-        g_status.clear();
+        g_secureStatus.clear();
         const int port = StartServer("op", "vexor=0a0b");
         ASSERT_GT(port, 0);
         ASSERT_EQ(session.ConnectWSS("127.0.0.1", "vexor", port, user, "wrong"), 0);
         ASSERT_TRUE(WaitStatus());
         // This server answers a bad key with alerts the device does not use: closed, not
         // "login failed"; nothing stays half open.
-        EXPECT_EQ(g_status, std::vector<int>{DEVSTAT_WSS_CLOSED});
+        EXPECT_EQ(g_secureStatus, std::vector<int>{DEVSTAT_WSS_CLOSED});
         EXPECT_FALSE(session.socketWSS().connected());
         session.setConnectType(CONNECT_NONE);
     }
@@ -104,7 +105,7 @@ TEST_F(SecureWebSocket, StatusHandlerMayTearDownTheConnection) {
 TEST_F(SecureWebSocket, RefusedPortReportsConnectFailed) {
     ASSERT_EQ(session.ConnectWSS("127.0.0.1", "vexor", 1, "op", "x"), 0);
     ASSERT_TRUE(WaitStatus());
-    EXPECT_EQ(g_status, std::vector<int>{DEVSTAT_WSS_CONNECT_FAILED});
+    EXPECT_EQ(g_secureStatus, std::vector<int>{DEVSTAT_WSS_CONNECT_FAILED});
 }
 
 }  // namespace

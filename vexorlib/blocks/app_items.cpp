@@ -8,7 +8,6 @@
 namespace vexor {
 namespace {
 
-constexpr size_t kSettingOverhead = 8;  // head, two count bytes, CRC
 constexpr size_t kUsedLengthSize = 2;
 constexpr size_t kDataReserve = 4;  // the used length and the two bytes before it
 constexpr size_t kTextCountsSize = 4;

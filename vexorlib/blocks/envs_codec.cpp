@@ -8,8 +8,6 @@
 namespace vexor {
 namespace {
 
-// Device settings items carry two count bytes before their CRC; their value is L - 8 bytes.
-constexpr size_t kSettingOverhead = 8;
 constexpr size_t kIpv6PrefixOffset = 16;
 constexpr size_t kWordPairSize = 8;
 

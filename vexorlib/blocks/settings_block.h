@@ -15,6 +15,8 @@ inline constexpr size_t kBlockBufferSize = 65536;  // what blocks edited in plac
 inline constexpr size_t kItemHeadSize = 4;
 inline constexpr size_t kItemCrcSize = 2;
 inline constexpr size_t kMinItemLength = kItemHeadSize + kItemCrcSize;
+// Device settings items carry two count bytes before their CRC: their value is L - 8 bytes.
+inline constexpr size_t kSettingOverhead = kItemHeadSize + 2 + kItemCrcSize;
 inline constexpr uint8_t kTrailerType = 0xFF;
 inline constexpr uint8_t kTrailerSub = 0xFF;
 inline constexpr size_t kTrailerLength = 8;

@@ -5,36 +5,25 @@
 #include "vexorlib/session/session_access.h"
 #include "vexorlib/session/wnd_main.h"
 
-using vexor::CWndMain;
-
-namespace {
-
-CWndMain* ReadyAndUp() {
-    auto* s = vexor::Session();
-    return s && s->connectType() != CONNECT_NONE && s->ready() && s->IsTransportUp() ? s : nullptr;
-}
-
-}  // namespace
-
 extern "C" {
 
 VEXORLIB_API uint8_t ConsoleOpen(int channel) {
-    auto* s = ReadyAndUp();
+    auto* s = vexor::ConnectedSession();
     return s && s->ConsoleOpen(channel) ? 1 : 0;
 }
 
 VEXORLIB_API uint8_t ConsoleSend(int channel, const char* text) {
-    auto* s = ReadyAndUp();
+    auto* s = vexor::ConnectedSession();
     return s && text != nullptr && s->ConsoleSend(channel, text) ? 1 : 0;
 }
 
 VEXORLIB_API uint8_t ConsoleRead(int channel) {
-    auto* s = ReadyAndUp();
+    auto* s = vexor::ConnectedSession();
     return s && s->ConsoleRead(channel) ? 1 : 0;
 }
 
 VEXORLIB_API uint8_t ConsoleClose(int channel) {
-    auto* s = ReadyAndUp();
+    auto* s = vexor::ConnectedSession();
     return s && s->ConsoleClose(channel) ? 1 : 0;
 }
 

@@ -6,6 +6,7 @@
 #include "vexorlib/session/session_access.h"
 #include "vexorlib/session/wnd_main.h"
 
+using vexor::ConnectedSession;
 using vexor::CWndMain;
 using vexor::Session;
 
@@ -19,11 +20,6 @@ CWndMain* TypeSet() {
 CWndMain* Ready() {
     auto* s = TypeSet();
     return s && s->ready() ? s : nullptr;
-}
-
-CWndMain* ReadyAndUp() {
-    auto* s = Ready();
-    return s && s->IsTransportUp() ? s : nullptr;
 }
 
 const char* TextWhenReady(const char* (*text)(const vexor::DeviceIdentity&)) {
@@ -87,7 +83,7 @@ VEXORLIB_API const char* GetPkgwareInfomation(void) {
 }
 
 VEXORLIB_API const char* GetFilename(void) {
-    const auto* s = ReadyAndUp();
+    const auto* s = ConnectedSession();
     return s ? s->device().fileName.c_str() : "";
 }
 
@@ -116,32 +112,32 @@ VEXORLIB_API uint8_t UsableIPv6(void) {
 }
 
 VEXORLIB_API const char* GetUptime(void) {
-    auto* s = ReadyAndUp();
+    auto* s = ConnectedSession();
     return s && s->QueryUptime() ? s->device().uptime.c_str() : "";
 }
 
 VEXORLIB_API const char* GetIPv4(void) {
-    auto* s = ReadyAndUp();
+    auto* s = ConnectedSession();
     return s && s->QueryNetText(CWndMain::NetText::Ipv4) ? s->device().ipv4.c_str() : "";
 }
 
 VEXORLIB_API const char* GetSubnet(void) {
-    auto* s = ReadyAndUp();
+    auto* s = ConnectedSession();
     return s && s->QueryNetText(CWndMain::NetText::Subnet) ? s->device().subnet.c_str() : "";
 }
 
 VEXORLIB_API const char* GetGateway(void) {
-    auto* s = ReadyAndUp();
+    auto* s = ConnectedSession();
     return s && s->QueryNetText(CWndMain::NetText::Gateway) ? s->device().gateway.c_str() : "";
 }
 
 VEXORLIB_API const char* GetDNS(void) {
-    auto* s = ReadyAndUp();
+    auto* s = ConnectedSession();
     return s && s->QueryNetText(CWndMain::NetText::Dns) ? s->device().dns.c_str() : "";
 }
 
 VEXORLIB_API const char* GetSSID(void) {
-    auto* s = ReadyAndUp();
+    auto* s = ConnectedSession();
     return s && s->QuerySsid() ? s->device().ssid.c_str() : "";
 }
 
@@ -161,14 +157,14 @@ VEXORLIB_API uint8_t CallbackOutput(OutputCallback callback) {
     auto* s = Session();
     if (s == nullptr) return 0;
     s->callbacks().output = callback;
-    return ReadyAndUp() && s->SwitchStream(2, callback != nullptr) ? 1 : 0;
+    return ConnectedSession() && s->SwitchStream(2, callback != nullptr) ? 1 : 0;
 }
 
 VEXORLIB_API uint8_t CallbackFirmwareLog(FirmwareLogCallback callback) {
     auto* s = Session();
     if (s == nullptr) return 0;
     s->callbacks().firmwareLog = callback;
-    return ReadyAndUp() && s->SwitchStream(3, callback != nullptr) ? 1 : 0;
+    return ConnectedSession() && s->SwitchStream(3, callback != nullptr) ? 1 : 0;
 }
 
 VEXORLIB_API uint8_t Reboot(int mode) {

@@ -23,7 +23,7 @@ struct Param {
 
 // A frame as the assembler delivers it: header included, length already checked.
 class FrameView {
-public:
+  public:
     explicit FrameView(std::span<const std::uint8_t> frame) : bytes_(frame) {}
 
     FrameType type() const { return static_cast<FrameType>(bytes_[1] >> 4); }
@@ -31,11 +31,18 @@ public:
     std::span<const std::uint8_t> body() const { return bytes_.subspan(kFrameHeaderSize); }
 
     // Command and reply frames.
-    bool IsCommand() const { return type() == FrameType::Command && bytes_.size() >= kCommandHeaderSize; }
+    bool IsCommand() const {
+        return type() == FrameType::Command && bytes_.size() >= kCommandHeaderSize;
+    }
     CommandKey key() const;
     bool HasErrorFlag() const { return (bytes_[4] & kReplyErrorFlag) != 0; }
     // The i-th parameter, or nothing when the frame ends before it.
     std::optional<Param> Parameter(std::size_t index) const;
+    // The i-th parameter as a 32-bit integer, or nothing.
+    std::optional<std::int32_t> IntParameter(std::size_t index) const {
+        const auto param = Parameter(index);
+        return param ? param->AsInt32() : std::nullopt;
+    }
 
     // Data frames: the window asked for, or the data carried.
     bool IsWindowRequest() const;
@@ -45,7 +52,7 @@ public:
     // Output and firmware-log frames: the text from offset 8 to its NUL or the frame's end.
     std::string Text() const;
 
-private:
+  private:
     std::span<const std::uint8_t> bytes_;
 };
 

@@ -22,11 +22,6 @@ std::optional<Param> First(const FrameView& reply) {
     return reply.Parameter(0);
 }
 
-std::optional<std::int32_t> FirstInt(const FrameView& reply) {
-    const auto p = First(reply);
-    return p ? p->AsInt32() : std::nullopt;
-}
-
 // Binary value of at least `size` bytes.
 std::optional<std::span<const std::uint8_t>> Binary(const FrameView& reply, std::size_t size) {
     const auto p = First(reply);
@@ -102,7 +97,7 @@ void CWndMain::OnUserEntry(const FrameView& reply) {
 
 void CWndMain::OnBufferSize(const FrameView& reply) {
     if (reply.HasErrorFlag()) return EndWait(LIBERR_BUFFER_INFO);
-    const auto size = FirstInt(reply);
+    const auto size = reply.IntParameter(0);
     if (size && *size > 0 && static_cast<std::uint32_t>(*size) > transferCapacity()) {
         // Beyond the cap the buffer stays as it is; larger areas are then cut, and reported.
         EnsureTransferCapacity(static_cast<std::uint32_t>(*size));
@@ -111,7 +106,7 @@ void CWndMain::OnBufferSize(const FrameView& reply) {
 }
 
 void CWndMain::OnDeviceBlock(const FrameView& reply) {
-    if (reply.HasErrorFlag() && FirstInt(reply)) return EndWait(LIBERR_DEVICE_INFO);
+    if (reply.HasErrorFlag() && reply.IntParameter(0)) return EndWait(LIBERR_DEVICE_INFO);
     Binary(reply, kDeviceBlockSize);  // accepted; nothing of it is kept
     EndWait(0);
 }
@@ -127,7 +122,7 @@ void CWndMain::OnKey(const FrameView& reply) {
 }
 
 void CWndMain::OnLargestPayload(const FrameView& reply) {
-    const auto v = FirstInt(reply);
+    const auto v = reply.IntParameter(0);
     device_.consoleReadSize =
         v ? static_cast<std::uint32_t>(std::max<std::int64_t>(*v, kMinConsoleRead) -
                                        kConsoleReadHeadroom)
@@ -139,7 +134,7 @@ void CWndMain::OnLargestPayload(const FrameView& reply) {
 }
 
 void CWndMain::OnInfoAreaFinal(const FrameView& reply) {
-    const auto total = FirstInt(reply);
+    const auto total = reply.IntParameter(0);
     infoAreaComplete_ =
         total && *total >= 0 && static_cast<std::uint32_t>(*total) == transferLength_;
     EndWait(0);

@@ -37,4 +37,9 @@ CWndMain* Session() {
     return g_session;
 }
 
+CWndMain* ConnectedSession() {
+    CWndMain* s = Session();
+    return s && s->connectType() != CONNECT_NONE && s->ready() && s->IsTransportUp() ? s : nullptr;
+}
+
 }  // namespace vexor

@@ -9,4 +9,7 @@ class CWndMain;
 // object, or when called from another thread than the session's.
 CWndMain* Session();
 
+// The session when its device is connected, identified and its link is up; else null.
+CWndMain* ConnectedSession();
+
 }  // namespace vexor

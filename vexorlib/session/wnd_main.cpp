@@ -19,11 +19,6 @@ using platform::WPARAM;
 namespace {
 constexpr std::int32_t kAreaAbsent = 16;
 constexpr std::int32_t kAppAreaEmpty = 20;
-
-std::optional<std::int32_t> FirstInt(const FrameView& reply) {
-    const auto param = reply.Parameter(0);
-    return param ? param->AsInt32() : std::nullopt;
-}
 }  // namespace
 
 CWndMain::CWndMain() {
@@ -471,7 +466,7 @@ void CWndMain::OnAck(const FrameView&) {
 }
 
 void CWndMain::OnAreaReadFinal(const FrameView& reply) {
-    const auto total = FirstInt(reply);
+    const auto total = reply.IntParameter(0);
     if (!total) return EndWait(0);
     const CommandKey key = reply.key();
     const bool matches = static_cast<std::uint32_t>(*total) == transferLength_;
@@ -490,7 +485,7 @@ void CWndMain::OnAreaReadFinal(const FrameView& reply) {
 }
 
 void CWndMain::OnAreaWriteFinal(const FrameView& reply) {
-    const auto total = FirstInt(reply);
+    const auto total = reply.IntParameter(0);
     if (!total) return EndWait(0);
     const bool matches = static_cast<std::uint32_t>(*total) == transferLength_;
     EndWait(matches ? 0 : (reply.key().sub == 1 ? LIBERR_TRANSFER : LIBERR_SEND));
