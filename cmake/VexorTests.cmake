@@ -58,7 +58,8 @@ function(_vexor_test_use_pch name host)
   # The headers are C++; a C source of the program (a header's C check) goes without.
   foreach(source IN LISTS ARGN)
     if(source MATCHES "\\.c$")
-      set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+      set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON
+        SKIP_UNITY_BUILD_INCLUSION ON)
     endif()
   endforeach()
 endfunction()
