@@ -42,35 +42,62 @@ in_addr NetmaskOf(unsigned prefixLength) {
 
 enum class Parsed { More, Done, Failed };
 
+constexpr std::size_t Align4(std::size_t n) {
+    return (n + 3) & ~std::size_t{3};
+}
+
+// The adapter's own address among an RTM_NEWADDR message's attributes.
+bool OwnAddress(const char* attributes, std::size_t length, in_addr& own) {
+    bool haveLocal = false;
+    bool haveAddress = false;
+    in_addr address{};
+    std::size_t offset = 0;
+    while (length - offset >= sizeof(rtattr)) {
+        rtattr header;
+        std::memcpy(&header, attributes + offset, sizeof header);
+        if (header.rta_len < sizeof header || header.rta_len > length - offset) break;
+        const std::size_t payload = header.rta_len - sizeof header;
+        const char* data = attributes + offset + Align4(sizeof header);
+        if (payload >= sizeof(in_addr) && header.rta_type == IFA_LOCAL) {
+            std::memcpy(&own, data, sizeof own);
+            haveLocal = true;
+        }
+        if (payload >= sizeof(in_addr) && header.rta_type == IFA_ADDRESS) {
+            std::memcpy(&address, data, sizeof address);
+            haveAddress = true;
+        }
+        offset += std::min(Align4(header.rta_len), length - offset);
+    }
+    // On a point-to-point link IFA_ADDRESS is the peer; the adapter's own is IFA_LOCAL.
+    if (!haveLocal && haveAddress) own = address;
+    return haveLocal || haveAddress;
+}
+
 // Adds the addresses of `index` that `bytes` holds; Done at the end of the dump.
 Parsed ParseMessages(const char* bytes, std::size_t length, unsigned sequence, unsigned index,
                      std::vector<AdapterAddress>& out) {
-    int left = static_cast<int>(length);
-    for (auto* h = reinterpret_cast<const nlmsghdr*>(bytes); NLMSG_OK(h, left);
-         h = NLMSG_NEXT(h, left)) {
-        if (h->nlmsg_seq != sequence) continue;  // not the answer to this request
-        if (h->nlmsg_type == NLMSG_DONE) return Parsed::Done;
-        if (h->nlmsg_type == NLMSG_ERROR) return Parsed::Failed;
-        if (h->nlmsg_type != RTM_NEWADDR || h->nlmsg_len < NLMSG_LENGTH(sizeof(ifaddrmsg))) {
-            continue;
+    constexpr std::size_t kHeader = Align4(sizeof(nlmsghdr));
+    constexpr std::size_t kMessage = Align4(sizeof(ifaddrmsg));
+    std::size_t offset = 0;
+    while (length - offset >= sizeof(nlmsghdr)) {
+        nlmsghdr header;
+        std::memcpy(&header, bytes + offset, sizeof header);
+        if (header.nlmsg_len < kHeader || header.nlmsg_len > length - offset) {
+            return Parsed::Failed;
         }
-        const auto* message = static_cast<const ifaddrmsg*>(NLMSG_DATA(h));
-        if (message->ifa_family != AF_INET || message->ifa_index != index) continue;
-        const in_addr* local = nullptr;
-        const in_addr* address = nullptr;
-        int attributesLeft = static_cast<int>(IFA_PAYLOAD(h));
-        for (auto* a = IFA_RTA(message); RTA_OK(a, attributesLeft);
-             a = RTA_NEXT(a, attributesLeft)) {
-            if (RTA_PAYLOAD(a) < sizeof(in_addr)) continue;
-            if (a->rta_type == IFA_LOCAL) local = static_cast<const in_addr*>(RTA_DATA(a));
-            if (a->rta_type == IFA_ADDRESS) address = static_cast<const in_addr*>(RTA_DATA(a));
-        }
-        // On a point-to-point link IFA_ADDRESS is the peer; the adapter's own is IFA_LOCAL.
-        const in_addr* own = local != nullptr ? local : address;
-        if (own == nullptr) continue;
+        const char* body = bytes + offset + kHeader;
+        const std::size_t bodyLength = header.nlmsg_len - kHeader;
+        offset += std::min(Align4(header.nlmsg_len), length - offset);
+        if (header.nlmsg_seq != sequence) continue;  // not the answer to this request
+        if (header.nlmsg_type == NLMSG_DONE) return Parsed::Done;
+        if (header.nlmsg_type == NLMSG_ERROR) return Parsed::Failed;
+        if (header.nlmsg_type != RTM_NEWADDR || bodyLength < kMessage) continue;
+        ifaddrmsg message;
+        std::memcpy(&message, body, sizeof message);
+        if (message.ifa_family != AF_INET || message.ifa_index != index) continue;
         AdapterAddress entry;
-        std::memcpy(&entry.address, own, sizeof entry.address);
-        entry.netmask = NetmaskOf(message->ifa_prefixlen);
+        if (!OwnAddress(body + kMessage, bodyLength - kMessage, entry.address)) continue;
+        entry.netmask = NetmaskOf(message.ifa_prefixlen);
         out.push_back(entry);
     }
     return Parsed::More;
