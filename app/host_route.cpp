@@ -72,15 +72,15 @@ int IsInSubnet(const char* address, const char* mask, const char* target) {
 int IsOnAdapterSubnet(HostRouteState& route, int adapterIndex, const char* target) {
     route.adapterIndex = adapterIndex;
     route.routeGateway.clear();
-    std::vector<platform::NetworkAdapter> adapters;
-    if (platform::ListIPv4Adapters(adapters, platform::AdapterSelection::All) !=
-        platform::AdapterListResult::Ok) {
+    std::vector<platform::AdapterAddress> addresses;
+    if (adapterIndex < 1 ||
+        platform::ListIPv4AddressesOf(static_cast<unsigned>(adapterIndex), addresses) !=
+            platform::AdapterListResult::Ok) {
         return 0;
     }
-    for (const platform::NetworkAdapter& adapter : adapters) {
-        if (adapterIndex < 1 || adapter.index != static_cast<unsigned>(adapterIndex)) continue;
-        const std::string address = AddressText(adapter.address);
-        if (IsInSubnet(address.c_str(), AddressText(adapter.netmask).c_str(), target)) return 1;
+    for (const platform::AdapterAddress& entry : addresses) {
+        const std::string address = AddressText(entry.address);
+        if (IsInSubnet(address.c_str(), AddressText(entry.netmask).c_str(), target)) return 1;
         if (route.routeGateway.empty()) route.routeGateway = address;
     }
     return 0;

@@ -29,4 +29,14 @@ enum class AdapterSelection {
 AdapterListResult ListIPv4Adapters(std::vector<NetworkAdapter>& out,
                                    AdapterSelection selection = AdapterSelection::Searchable);
 
+struct AdapterAddress {
+    in_addr address{};
+    in_addr netmask{};
+};
+
+// The IPv4 addresses of the adapter with interface index `index` (none for an unknown index), in
+// the order the system lists them, read from the kernel's routing socket alone: a connect asks
+// for one adapter, which costs a fraction of listing every adapter with its flags and name.
+AdapterListResult ListIPv4AddressesOf(unsigned index, std::vector<AdapterAddress>& out);
+
 }  // namespace platform

@@ -13,6 +13,7 @@
 #include <QResizeEvent>
 #include <QTimer>
 
+#include "platform/ui/banded_frame_style.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/modal_script.h"
@@ -26,6 +27,7 @@ Dialog::~Dialog() = default;
 
 bool Dialog::Build() {
     if (built_) return true;
+    UseBandedFrameStyle();
     const Resources& resources = Resources::Instance();
     const DialogTemplate* found = resources.FindDialog(templateId_);
     if (found == nullptr) return false;
