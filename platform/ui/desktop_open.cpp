@@ -5,28 +5,28 @@
 namespace platform {
 namespace {
 
-ScopedDesktopOpenAnswers* g_answers = nullptr;
+ScopedDesktopOpenAnswers* g_desktopOpenAnswers = nullptr;
 
 }  // namespace
 
 bool OpenWithDesktop(const QString& path) {
-    if (g_answers) {
-        g_answers->paths_.push_back(path);
-        if (g_answers->answers_.empty()) return true;
-        const bool answer = g_answers->answers_.front();
-        g_answers->answers_.pop_front();
+    if (g_desktopOpenAnswers) {
+        g_desktopOpenAnswers->paths_.push_back(path);
+        if (g_desktopOpenAnswers->answers_.empty()) return true;
+        const bool answer = g_desktopOpenAnswers->answers_.front();
+        g_desktopOpenAnswers->answers_.pop_front();
         return answer;
     }
     return QProcess::startDetached(QStringLiteral("xdg-open"), {path});
 }
 
 ScopedDesktopOpenAnswers::ScopedDesktopOpenAnswers(std::deque<bool> answers)
-    : answers_(std::move(answers)), previous_(g_answers) {
-    g_answers = this;
+    : answers_(std::move(answers)), previous_(g_desktopOpenAnswers) {
+    g_desktopOpenAnswers = this;
 }
 
 ScopedDesktopOpenAnswers::~ScopedDesktopOpenAnswers() {
-    g_answers = previous_;
+    g_desktopOpenAnswers = previous_;
 }
 
 }  // namespace platform

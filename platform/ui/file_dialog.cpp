@@ -5,7 +5,7 @@
 
 namespace platform {
 namespace {
-ScopedFileDialogAnswers* g_answers = nullptr;
+ScopedFileDialogAnswers* g_fileDialogAnswers = nullptr;
 }
 
 QStringList NameFilters(const QString& filter) {
@@ -27,12 +27,12 @@ QStringList NameFilters(const QString& filter) {
 }
 
 std::optional<QString> RunFileDialog(QWidget* owner, const FileDialogRequest& request) {
-    if (g_answers != nullptr) {
-        g_answers->requests_.push_back(request);
-        if (g_answers->answers_.empty()) return std::nullopt;
-        const bool chosen = g_answers->answers_.front().has_value();
-        const QString path = chosen ? *g_answers->answers_.front() : QString();
-        g_answers->answers_.pop_front();
+    if (g_fileDialogAnswers != nullptr) {
+        g_fileDialogAnswers->requests_.push_back(request);
+        if (g_fileDialogAnswers->answers_.empty()) return std::nullopt;
+        const bool chosen = g_fileDialogAnswers->answers_.front().has_value();
+        const QString path = chosen ? *g_fileDialogAnswers->answers_.front() : QString();
+        g_fileDialogAnswers->answers_.pop_front();
         if (!chosen) return std::nullopt;
         return path;
     }
@@ -47,12 +47,12 @@ std::optional<QString> RunFileDialog(QWidget* owner, const FileDialogRequest& re
 }
 
 ScopedFileDialogAnswers::ScopedFileDialogAnswers(std::deque<std::optional<QString>> answers)
-    : answers_(std::move(answers)), previous_(g_answers) {
-    g_answers = this;
+    : answers_(std::move(answers)), previous_(g_fileDialogAnswers) {
+    g_fileDialogAnswers = this;
 }
 
 ScopedFileDialogAnswers::~ScopedFileDialogAnswers() {
-    g_answers = previous_;
+    g_fileDialogAnswers = previous_;
 }
 
 }  // namespace platform

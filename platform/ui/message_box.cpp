@@ -9,7 +9,7 @@
 namespace platform {
 namespace {
 
-ScopedMessageBoxAnswers* g_answers = nullptr;
+ScopedMessageBoxAnswers* g_messageBoxAnswers = nullptr;
 
 struct ButtonSpec {
     int result;
@@ -66,11 +66,11 @@ int EscapeResult(const std::vector<ButtonSpec>& buttons) {
 int MessageBox(QWidget* owner, const QString& text, const QString& caption, unsigned flags,
                int language) {
     const std::vector<ButtonSpec> buttons = ButtonsFor(flags);
-    if (g_answers != nullptr) {
-        g_answers->calls_.push_back({text, caption, flags, language});
-        if (g_answers->answers_.empty()) return buttons.front().result;
-        const int answer = g_answers->answers_.front();
-        g_answers->answers_.pop_front();
+    if (g_messageBoxAnswers != nullptr) {
+        g_messageBoxAnswers->calls_.push_back({text, caption, flags, language});
+        if (g_messageBoxAnswers->answers_.empty()) return buttons.front().result;
+        const int answer = g_messageBoxAnswers->answers_.front();
+        g_messageBoxAnswers->answers_.pop_front();
         return answer;
     }
     QString shown = text;
@@ -95,12 +95,12 @@ int MessageBox(QWidget* owner, const QString& text, const QString& caption, unsi
 }
 
 ScopedMessageBoxAnswers::ScopedMessageBoxAnswers(std::deque<int> answers)
-    : answers_(std::move(answers)), previous_(g_answers) {
-    g_answers = this;
+    : answers_(std::move(answers)), previous_(g_messageBoxAnswers) {
+    g_messageBoxAnswers = this;
 }
 
 ScopedMessageBoxAnswers::~ScopedMessageBoxAnswers() {
-    g_answers = previous_;
+    g_messageBoxAnswers = previous_;
 }
 
 }  // namespace platform

@@ -15,6 +15,8 @@ namespace vexor {
 inline constexpr char kCredentialMagic[4] = {'e', 'V', 'n', 'C'};
 inline constexpr char kCertificateMagic[4] = {'e', 'V', 'n', 'M'};
 inline constexpr uint8_t kStoreItemType = 11;
+// The area the credential block is read from (3/2/2) and written to (4/2/2).
+inline constexpr uint8_t kCredentialArea = 2;
 
 int HasStoreItem(const char magic[4], const uint8_t* block, size_t length, uint8_t type,
                  uint8_t sub);

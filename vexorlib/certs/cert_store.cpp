@@ -18,7 +18,6 @@
 namespace vexor {
 namespace {
 
-constexpr std::uint8_t kCredentialArea = 2;
 constexpr std::uint8_t kCertificateArea = 4;
 
 // A working copy of one block; the session's copy changes only once the device took it.

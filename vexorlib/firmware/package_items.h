@@ -10,6 +10,9 @@
 
 namespace vexor::firmware {
 
+// Every section of a package file starts with a header of this size.
+inline constexpr std::size_t kSectionHeaderSize = 16;
+
 struct ItemRef {
     std::size_t offset;  // from the start of the area walked
     std::size_t length;  // the whole item

@@ -9,7 +9,6 @@
 namespace vexor::firmware {
 namespace {
 
-constexpr std::size_t kHeaderSize = 16;
 constexpr std::array<const char*, 6> kFirmwareTags = {"fPs1", "fPs3", "fPs4",
                                                       "fPs5", "f4sP", "f1sP"};
 
@@ -22,8 +21,8 @@ bool TagIs(std::span<const std::uint8_t> header, const char* tag) {
 std::vector<PackageFileSection> WalkPackageFile(std::span<const std::uint8_t> file) {
     std::vector<PackageFileSection> sections;
     std::size_t offset = 0;
-    while (file.size() - offset >= kHeaderSize) {
-        const auto header = file.subspan(offset, kHeaderSize);
+    while (file.size() - offset >= kSectionHeaderSize) {
+        const auto header = file.subspan(offset, kSectionHeaderSize);
         SectionKind kind;
         std::size_t length;
         if (TagIs(header, "qFkS")) {

@@ -10,7 +10,6 @@
 namespace vexor::firmware {
 namespace {
 
-constexpr std::size_t kHeaderSize = 16;
 constexpr std::size_t kTrailerSize = 16;
 
 std::string_view ProductName(std::string_view info) {
@@ -45,7 +44,7 @@ bool SameProduct(std::string_view fileInfo, std::string_view deviceInfo) {
 
 SectionCheck CheckPackageSection(std::span<const std::uint8_t> section, std::string_view deviceInfo,
                                  std::span<const std::uint8_t> publicKey) {
-    if (section.size() < kHeaderSize + kTrailerSize ||
+    if (section.size() < kSectionHeaderSize + kTrailerSize ||
         section.size() != std::size_t{ReadU16(section, 4)} * 1024) {
         return SectionCheck::kBadLength;
     }
@@ -74,7 +73,7 @@ SectionCheck CheckPackageSection(std::span<const std::uint8_t> section, std::str
 
 SectionCheck CheckFirmwareSection(std::span<const std::uint8_t> section,
                                   std::span<const std::uint8_t> publicKey) {
-    if (section.size() < kHeaderSize) return SectionCheck::kBadLength;
+    if (section.size() < kSectionHeaderSize) return SectionCheck::kBadLength;
     const std::size_t bodyLength = std::size_t{ReadU16(section, 4)} * 16;
     const std::size_t areaLength = std::size_t{ReadU16(section, 10)} * 16;
     if (section.size() != bodyLength + areaLength) return SectionCheck::kBadLength;

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "vexorlib/crypto/hex_pairs.h"
+
 namespace vexor {
 namespace {
 
@@ -18,13 +20,6 @@ bool ParseNumber(std::string_view field, int base, T& out) {
     if (*first == '+') ++first;
     const auto [ptr, ec] = std::from_chars(first, last, out, base);
     return ec == std::errc() && ptr == last;
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 }  // namespace

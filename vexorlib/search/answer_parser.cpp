@@ -14,12 +14,7 @@ constexpr std::size_t kHeaderSize = 12;
 constexpr std::size_t kRecordFixedSize = 10;  // TYPE, CLASS, TTL, RDLENGTH
 constexpr std::size_t kSrvFixedSize = 6;      // priority, weight, port
 constexpr std::uint16_t kResponseBit = 0x8000;
-constexpr std::uint16_t kTypeA = 1;
-constexpr std::uint16_t kTypePtr = 12;
-constexpr std::uint16_t kTypeTxt = 16;
-constexpr std::uint16_t kTypeSrv = 33;
 constexpr std::uint16_t kClassMask = 0x7FFF;  // without the cache-flush bit
-constexpr std::uint16_t kClassIn = 1;
 constexpr int kDefaultPort = 80;
 
 std::uint16_t U16(const std::uint8_t* p) {

@@ -7,6 +7,14 @@
 
 namespace vexor {
 
+// Record types and the Internet class.
+inline constexpr std::uint16_t kTypeA = 1;
+inline constexpr std::uint16_t kTypePtr = 12;
+inline constexpr std::uint16_t kTypeTxt = 16;
+inline constexpr std::uint16_t kTypeSrv = 33;
+inline constexpr std::uint16_t kTypeAny = 255;
+inline constexpr std::uint16_t kClassIn = 1;
+
 // Longest name accepted, in text form.
 inline constexpr std::size_t kMaxNameText = 255;
 

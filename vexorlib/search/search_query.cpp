@@ -3,15 +3,12 @@
 #include <cstdio>
 
 #include "vexorlib.h"
+#include "vexorlib/search/dns_name.h"
 
 namespace vexor {
 
 namespace {
 
-constexpr std::uint16_t kTypeA = 1;
-constexpr std::uint16_t kTypeTxt = 16;
-constexpr std::uint16_t kTypeAny = 255;
-constexpr std::uint16_t kClassIn = 1;
 constexpr std::uint16_t kUnicastResponseBit = 0x8000;
 constexpr std::uint32_t kAdditionalTtl = 120;
 constexpr std::size_t kMaxLabel = 63;

@@ -18,7 +18,6 @@ constexpr std::size_t kSaltBytes = 20;
 constexpr std::int32_t kPskRecordTag = 200;
 constexpr CommandKey kPskCommand{5, 2, 4};
 constexpr CommandKey kCredentialWrite{4, 2, 2};
-constexpr std::uint8_t kCredentialArea = 2;
 
 // Zeroes a buffer that held key material when it goes out of scope.
 class Scrubbed {
