@@ -27,10 +27,10 @@ BandedFrameStyle::BandedFrameStyle(QStyle* base) : QProxyStyle(base) {}
 void BandedFrameStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
                                      QPainter* painter, const QWidget* widget) const {
     const QRect area = option != nullptr ? option->rect : QRect();
-    // Under a scale (high-DPI, printing) a band's edge could fall inside a pixel; those frames
-    // are drawn whole.
+    // Under any scale, the screen's own (high-DPI) included, an antialiased line can straddle a
+    // band's edge and come out different; such frames are drawn whole.
     if (!IsTallFrame(element) || painter == nullptr || area.height() <= kBandRows ||
-        painter->transform().type() > QTransform::TxTranslate) {
+        painter->deviceTransform().type() > QTransform::TxTranslate) {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;
     }

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QStyleFactory>
+#include <QtMath>
 #include <functional>
 #include <memory>
 
@@ -15,10 +16,13 @@
 namespace platform {
 namespace {
 
-// Renders at an offset, so that a band's clip has to follow the painter's translation.
-QImage Render(QWidget& widget, QStyle* style) {
+// Renders at an offset, so that a band's clip has to follow the painter's translation, and at a
+// device pixel ratio, where a band's edge may fall inside a device pixel.
+QImage Render(QWidget& widget, QStyle* style, qreal pixelRatio = 1) {
     widget.setStyle(style);
-    QImage image(widget.width() + 20, widget.height() + 20, QImage::Format_ARGB32_Premultiplied);
+    QImage image(qCeil((widget.width() + 20) * pixelRatio),
+                 qCeil((widget.height() + 20) * pixelRatio), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(pixelRatio);
     image.fill(Qt::white);
     widget.render(&image, QPoint(7, 13));
     return image;
@@ -64,10 +68,13 @@ TEST(BandedFrameStyle, PaintsTallFramesPixelForPixelAsItsBaseStyle) {
         {"panel", panel(257)},
         {"panel of one band", panel(kBand)},
     };
-    for (const auto& c : cases) {
-        const std::unique_ptr<QWidget> plain = c.make();
-        const std::unique_ptr<QWidget> inBands = c.make();
-        EXPECT_EQ(Render(*plain, fusion.get()), Render(*inBands, &banded)) << c.name;
+    for (const qreal ratio : {1.0, 1.5, 2.0}) {
+        for (const auto& c : cases) {
+            const std::unique_ptr<QWidget> plain = c.make();
+            const std::unique_ptr<QWidget> inBands = c.make();
+            EXPECT_EQ(Render(*plain, fusion.get(), ratio), Render(*inBands, &banded, ratio))
+                << c.name << " at " << ratio;
+        }
     }
 }
 
