@@ -9,6 +9,7 @@
 #include "app/controls/text_convert.h"
 #include "app/log_file.h"
 #include "app/page_messages.h"
+#include "platform/ui/edit_limit.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/text_edit.h"
@@ -88,7 +89,7 @@ bool CDlgConsole::OnInitDialog() {
     m_tabLogs = Item<TabCtrl>(kTabs);
     m_tabLogs->InsertItem(kTabOutput, QStringLiteral("Output"));
     m_tabLogs->InsertItem(kTabFirmware, QStringLiteral("FW Log"));
-    m_editCommand->setMaxLength(kCommandLimit);
+    SetEditLimit(m_editCommand, kCommandLimit);
     m_editCommand->setAccessibleName(StripMnemonic(GetDlgItemText(kSend)));
     ShowDlgItem(kCaptureSize, false);
     CheckDlgButton(kTimestamp, true);

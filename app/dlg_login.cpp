@@ -1,6 +1,7 @@
 #include "app/dlg_login.h"
 
 #include "app/controls/message_box.h"
+#include "platform/ui/edit_limit.h"
 
 namespace mxbeacon {
 
@@ -20,8 +21,8 @@ bool CDlgLogin::OnInitDialog() {
     m_editPassword = Item<QLineEdit>(kPassword);
     if (!m_strID.isEmpty()) m_editID->setText(m_strID);
     if (!m_strPassword.isEmpty()) m_editPassword->setText(m_strPassword);
-    m_editID->setMaxLength(m_nIDLimit);
-    m_editPassword->setMaxLength(m_nPasswordLimit);
+    SetEditLimit(m_editID, m_nIDLimit);
+    SetEditLimit(m_editPassword, m_nPasswordLimit);
     if (!m_strID.isEmpty() && m_strPassword.isEmpty()) {
         m_editPassword->setFocus();
         return false;

@@ -9,6 +9,7 @@
 #include "app/main_window.h"
 #include "app/page_messages.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/edit_limit.h"
 #include "platform/ui/resources.h"
 #include "settings/general/app_tree.h"
 #include "settings/general_gateway.h"
@@ -69,7 +70,7 @@ void LoadGeneralPage(std::uint8_t* appenv, ENVSInfo* settings, CDlgGeneral* page
     page->m_pENVSBlock = envs;
     page->m_bExpandAll = 0;
     if (page->m_editComment != nullptr) {
-        page->m_editComment->setMaxLength(CDlgGeneral::kCommentBytes);
+        SetEditLimit(page->m_editComment, CDlgGeneral::kCommentBytes);
         page->m_editComment->setText(settings != nullptr
                                          ? Utf8ToString(sizeof settings->comment, settings->comment)
                                          : QString());

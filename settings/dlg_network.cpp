@@ -6,6 +6,7 @@
 #include "app/controls/message_box.h"
 #include "app/controls/page_background.h"
 #include "app/page_messages.h"
+#include "platform/ui/edit_limit.h"
 #include "settings/ipv4_checks.h"
 #include "settings/ipv6_text.h"
 
@@ -82,7 +83,7 @@ bool CDlgNetwork::OnInitDialog() {
     m_addrGateway6 = Item<QLineEdit>(kGateway6);
     m_addrDNS6 = Item<QLineEdit>(kDns6);
     m_editPrefix = Item<QLineEdit>(kPrefix);
-    m_editPrefix->setMaxLength(3);
+    SetEditLimit(m_editPrefix, 3);
     // The prefix edit's own label is only the slash after the address.
     m_editPrefix->setAccessibleName(m_addrIPv6->accessibleName() + QStringLiteral(" /"));
     return true;

@@ -22,6 +22,7 @@
 #include <QStyleOptionTabWidgetFrame>
 #include <QStylePainter>
 
+#include "platform/ui/edit_limit.h"
 #include "platform/ui/resources.h"
 
 namespace platform {
@@ -586,7 +587,7 @@ IPAddressCtrl::IPAddressCtrl(QWidget* parent) : QWidget(parent) {
         field = new QLineEdit(this);
         row->addWidget(field, 1);
         field->setValidator(validator);
-        field->setMaxLength(3);
+        SetEditLimit(field, 3);
         field->setAlignment(Qt::AlignCenter);
         field->setFrame(false);
         QObject::connect(field, &QLineEdit::textChanged, this, [this] { Notify(this, EN_CHANGE); });

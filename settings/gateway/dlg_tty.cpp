@@ -6,6 +6,7 @@
 #include "app/controls/dialog_keys.h"
 #include "app/controls/message_box.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/edit_limit.h"
 #include "settings/gateway/port_texts.h"
 
 namespace mxbeacon {
@@ -59,7 +60,7 @@ bool CDlgTTY::OnInitDialog() {
     m_comboTelnet = Item<QComboBox>(kTelnet);
     m_comboLoginMessage = Item<QComboBox>(kLoginMessage);
     m_editDescription = Item<QLineEdit>(kDescription);
-    m_editDescription->setMaxLength(kDescriptionChars);
+    SetEditLimit(m_editDescription, kDescriptionChars);
     for (int id : {kTcpPort, kTimeout}) ConnectEditNotifications(GetDlgItem(id));
 
     m_nPortCount = GatewayPortTable ? GatewayPortCount : 0;

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include "platform/ui/controls.h"
+#include "platform/ui/edit_limit.h"
 #include "platform/ui/message_target.h"
 #include "settings/proptree/prop_tree.h"
 
@@ -213,7 +214,7 @@ class LineHandle final : public PropTreeLineEditor {
         if (edit_) edit_->setFocus(Qt::OtherFocusReason);
     }
     void SetLimit(int characters) override {
-        if (edit_) edit_->setMaxLength(std::max(0, characters));
+        if (edit_) platform::SetEditLimit(edit_, characters);
     }
     void SetPasswordChar(QChar mask) override {
         if (edit_) platform::SetPasswordChar(edit_, mask);

@@ -10,6 +10,7 @@
 #include "app/device_identity.h"
 #include "app/page_messages.h"
 #include "platform/ui/clipboard.h"
+#include "platform/ui/edit_limit.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/resources.h"
 #include "settings/security/cert_files.h"
@@ -76,8 +77,8 @@ bool CDlgSecurity::OnInitDialog() {
     m_checkLocalSearch = Item<QAbstractButton>(kLocalSearch);
     m_checkNetwork = Item<QAbstractButton>(kNetworkConnection);
     m_checkRemote = Item<QAbstractButton>(kRemoteAccess);
-    m_editPassword->setMaxLength(kPasswordChars);
-    m_editRetype->setMaxLength(kPasswordChars);
+    SetEditLimit(m_editPassword, kPasswordChars);
+    SetEditLimit(m_editRetype, kPasswordChars);
     m_comboUser->setEnabled(false);
     return true;
 }

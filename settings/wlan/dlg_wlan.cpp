@@ -9,6 +9,7 @@
 #include "app/dlg_login.h"
 #include "app/page_messages.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/edit_limit.h"
 #include "platform/ui/resources.h"
 #include "settings/wlan/dlg_search_ap.h"
 #include "settings/wlan/dlg_search_channel.h"
@@ -177,13 +178,13 @@ void LoadWLANPage(CDlgWLAN* page, ENVSInfo* settings, std::uint8_t lanUsable) {
             break;
     }
 
-    page->m_editSSID->setMaxLength(P::kMaxSSIDBytes);
+    SetEditLimit(page->m_editSSID, P::kMaxSSIDBytes);
     QString ssid = Utf8ToString(sizeof settings->ssid, settings->ssid);
     static const QString kMacPlaceholder = QStringLiteral("$emac_id");
     if (ssid.contains(kMacPlaceholder)) ssid.replace(kMacPlaceholder, MacSuffix());
     page->m_editSSID->setText(ssid);
 
-    page->m_editKey->setMaxLength(P::kMaxKeyBytes);
+    SetEditLimit(page->m_editKey, P::kMaxKeyBytes);
     page->m_editKey->setText(Utf8ToString(sizeof settings->wlanKey, settings->wlanKey));
     // Long texts show from their start.
     page->m_editSSID->setCursorPosition(0);

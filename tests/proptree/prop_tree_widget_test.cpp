@@ -17,6 +17,7 @@
 
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/edit_limit.h"
 #include "platform/ui/modal_script.h"
 #include "platform/ui/paint_dc.h"
 #include "platform/ui/resources.h"
@@ -137,7 +138,7 @@ TEST_F(TreeFixture, ValueClickFocusesAsksAndOpensTheEditor) {
     EXPECT_TRUE(edit->isVisible());
     EXPECT_TRUE(edit->hasFocus());
     EXPECT_EQ(edit->text(), "5");
-    EXPECT_EQ(edit->maxLength(), 32);
+    EXPECT_EQ(platform::GetEditLimit(edit), 32);
     EXPECT_EQ(edit->geometry().left(), tree.GetDividerPos() + kDividerSlop);
     EXPECT_EQ(tree.GetFocus(), number);
     EXPECT_TRUE(number->flags & PIF_SELECTED);
@@ -475,7 +476,7 @@ TEST_F(TreeFixture, ATextLimitBelowOneTakesNothing) {
     Click(Mid(2, 300));
     QLineEdit* edit = LineControl(number);
     ASSERT_NE(edit, nullptr);
-    EXPECT_EQ(edit->maxLength(), 0);
+    EXPECT_EQ(platform::GetEditLimit(edit), 0);
     QTest::keyClicks(edit, "12");
     EXPECT_EQ(edit->text(), "");
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "app/page_messages.h"
+#include "platform/ui/edit_limit.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/resources.h"
 #include "settings/dlg_general.h"
@@ -83,7 +84,7 @@ TEST_F(GeneralPage, LoadBuildsTheTreeBelowTheComment) {
     Load(kDefinitions, Values(7));
     auto* comment = page.Item<QLineEdit>(CDlgGeneral::kComment);
     EXPECT_EQ(comment->text(), "Lab bench unit");
-    EXPECT_EQ(comment->maxLength(), 32);
+    EXPECT_EQ(GetEditLimit(comment), 32);
     EXPECT_EQ(SubtreePicture(*page.Tree().Root().child).toStdString(),
               "Settings (Group (Number=7<32#; Port (Serial Type=RS-232{TTL/(RS-232)/RS-422/RS-485}"
               "#; Baudrate=9600{1200/2400/4800/9600/14400/19200/38400/57600/115200}#; "

@@ -378,7 +378,7 @@ TEST_F(NetworkPage, PrefixTakesThreeDigitsOnly) {
     for (const char* pasted : {"-5", "6e1", "+7", "99999"}) {
         prefix->clear();
         QApplication::clipboard()->setText(QString::fromLatin1(pasted));
-        prefix->paste();
+        QTest::keyClick(prefix, Qt::Key_V, Qt::ControlModifier);
         EXPECT_TRUE(prefix->text().isEmpty() || prefix->text() == QStringLiteral("999"))
             << pasted << " gave " << prefix->text().toStdString();
     }

@@ -11,6 +11,7 @@
 #include "app/dlg_login.h"
 #include "app/page_messages.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/edit_limit.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/modal_script.h"
 #include "platform/ui/resources.h"
@@ -212,12 +213,13 @@ TEST_F(WLANPage, LoadConvertsTheTextsAndRestoresTheMask) {
     page.ClickButton(P::kHideKey);
     EXPECT_TRUE(GetPasswordChar(Key()).isNull());
     Load(s);
-    EXPECT_EQ(page.GetDlgItemText(P::kSSID), QString(32, u'a').left(31))
-        << "the edit holds at most 31 characters";
+    EXPECT_EQ(page.GetDlgItemText(P::kSSID), QString(32, u'a'))
+        << "the edit's limit of 31 stops only what the user types";
+    EXPECT_EQ(GetEditLimit(page.Item<QLineEdit>(P::kSSID)), 31);
     EXPECT_EQ(Key()->text(), QStringLiteral("무선랜비밀번호"));
     EXPECT_EQ(GetPasswordChar(Key()), mask);
     EXPECT_TRUE(page.IsDlgButtonChecked(P::kHideKey));
-    EXPECT_EQ(Key()->maxLength(), 63);
+    EXPECT_EQ(GetEditLimit(Key()), 63);
 }
 
 TEST_F(WLANPage, HandlersAndTheModesTheyAnnounce) {
