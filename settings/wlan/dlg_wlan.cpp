@@ -183,9 +183,11 @@ void LoadWLANPage(CDlgWLAN* page, ENVSInfo* settings, std::uint8_t lanUsable) {
     static const QString kMacPlaceholder = QStringLiteral("$emac_id");
     if (ssid.contains(kMacPlaceholder)) ssid.replace(kMacPlaceholder, MacSuffix());
     page->m_editSSID->setText(ssid);
+    page->m_strLoadedSSID = ssid;
 
     SetEditLimit(page->m_editKey, P::kMaxKeyBytes);
-    page->m_editKey->setText(Utf8ToString(sizeof settings->wlanKey, settings->wlanKey));
+    page->m_strLoadedKey = Utf8ToString(sizeof settings->wlanKey, settings->wlanKey);
+    page->m_editKey->setText(page->m_strLoadedKey);
     // Long texts show from their start.
     page->m_editSSID->setCursorPosition(0);
     page->m_editKey->setCursorPosition(0);
@@ -302,8 +304,13 @@ int CDlgWLAN::StoreWLANPage() {
     if (on == 1 && IsDlgButtonChecked(kSoftAP) && !key.isEmpty() && key.size() < kMinSoftAPKey)
         return Refuse(kMsgKeyShort, m_editKey);
     const QString ssid = m_editSSID->text();
-    if (ssid.toUtf8().size() > kMaxSSIDBytes) return Refuse(kMsgSSIDLong, m_editSSID);
-    if (key.toUtf8().size() > kMaxKeyBytes) return Refuse(kMsgKeyLong, m_editKey);
+    // What the device had and the page showed goes back as it is, up to the fields' whole 32
+    // and 64 bytes: a full SSID or a key of 64 hexadecimal digits is valid there. Only text
+    // that differs from it must leave room for the terminator.
+    if (ssid != m_strLoadedSSID && ssid.toUtf8().size() > kMaxSSIDBytes)
+        return Refuse(kMsgSSIDLong, m_editSSID);
+    if (key != m_strLoadedKey && key.toUtf8().size() > kMaxKeyBytes)
+        return Refuse(kMsgKeyLong, m_editKey);
 
     ENVSInfo& s = *m_pSettings;
     // The SSID as shown: a "$emac_id" shown with its digits is stored with them.

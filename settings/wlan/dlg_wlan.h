@@ -78,6 +78,10 @@ class CDlgWLAN : public platform::Dialog {
     std::uint8_t m_bLANUsable = 1;
     QChar m_chPasswordChar;
     ENVSInfo* m_pSettings = nullptr;
+    // The SSID and key as LoadWLANPage showed them: Save stores them back unchecked when they
+    // are still the same.
+    QString m_strLoadedSSID;
+    QString m_strLoadedKey;
 };
 
 void LoadWLANPage(CDlgWLAN* page, ENVSInfo* settings, std::uint8_t lanUsable);

@@ -222,6 +222,74 @@ TEST_F(WLANPage, LoadConvertsTheTextsAndRestoresTheMask) {
     EXPECT_EQ(GetEditLimit(Key()), 63);
 }
 
+// A full 32-byte SSID and a key of 64 hexadecimal digits are valid on the device: shown whole,
+// and stored back as they are while the user leaves them alone. Text the user changed is
+// checked as typed text, and the edits' limits stop typing at 31 and 63 characters.
+TEST_F(WLANPage, FullTextsGoBackWholeUntilTheUserChangesThem) {
+    const QString ssid32 = QStringLiteral("무선공유기와이파이망ab");  // 12 characters, 32 bytes
+    const QString hex64 =
+        QStringLiteral("00112233445566778899aabbccddeeff0123456789abcdeffedcba9876543210");
+    ENVSInfo full = Record(true, Word(1, 0, 0));
+    std::memcpy(full.ssid, ssid32.toUtf8().constData(), sizeof full.ssid);
+    std::memcpy(full.wlanKey, hex64.toLatin1().constData(), sizeof full.wlanKey);
+    auto keys = [](QLineEdit* edit, std::initializer_list<int> presses) {
+        edit->setFocus();
+        edit->end(false);
+        for (int key : presses) QTest::keyClick(edit, static_cast<Qt::Key>(key));
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> edit;
+        int message;        // 0: stored
+        QString ssid, key;  // what the record holds afterwards
+    };
+    const Case cases[] = {
+        {"untouched", [] {}, 0, ssid32, hex64},
+        {"a digit typed at the end of the key: the limit refuses it",
+         [&] { keys(Key(), {Qt::Key_F}); }, 0, ssid32, hex64},
+        {"the key typed again as it was",
+         [&] {
+             Key()->clear();
+             Key()->insert(hex64);
+         },
+         0, ssid32, hex64},
+        {"the last SSID character changed: 32 bytes of typed text",
+         [&] {
+             keys(page.Item<QLineEdit>(P::kSSID), {Qt::Key_Backspace, Qt::Key_C});
+         },
+         121,
+         {},
+         {}},
+        {"the last SSID character removed: 31 bytes",
+         [&] { keys(page.Item<QLineEdit>(P::kSSID), {Qt::Key_Backspace}); }, 0, ssid32.chopped(1),
+         hex64},
+        {"the key's last digit removed: 63 characters", [&] { keys(Key(), {Qt::Key_Backspace}); },
+         0, ssid32, hex64.chopped(1)},
+    };
+    for (const Case& c : cases) {
+        Load(full);
+        ASSERT_EQ(page.GetDlgItemText(P::kSSID), ssid32);
+        ASSERT_EQ(Key()->text(), hex64);
+        const ENVSInfo before = record;
+        c.edit();
+        ScopedMessageBoxAnswers boxes;
+        const LRESULT stored = Save();
+        if (c.message != 0) {
+            EXPECT_EQ(stored, 0) << c.what;
+            EXPECT_EQ(Texts(boxes), std::vector<QString>{String(c.message)}) << c.what;
+            EXPECT_EQ(std::memcmp(&record, &before, sizeof record), 0) << c.what;
+            continue;
+        }
+        EXPECT_EQ(stored, 1) << c.what;
+        EXPECT_TRUE(boxes.Calls().empty()) << c.what;
+        QByteArray ssid(32, '\0'), key(64, '\0');
+        ssid.replace(0, c.ssid.toUtf8().size(), c.ssid.toUtf8());
+        key.replace(0, c.key.toUtf8().size(), c.key.toUtf8());
+        EXPECT_EQ(QByteArray(record.ssid, 32).toHex(), ssid.toHex()) << c.what;
+        EXPECT_EQ(QByteArray(record.wlanKey, 64).toHex(), key.toHex()) << c.what;
+    }
+}
+
 TEST_F(WLANPage, HandlersAndTheModesTheyAnnounce) {
     Load(Record(true, Word(1, 0, 4)));
     struct Step {

@@ -68,18 +68,20 @@ void ClickRow(CWndScanList& list, int row) {
 }
 
 struct Device {
+    explicit Device(const char* envsFixture = "envs_vx200_wlan.bin") : envs(envsFixture) {}
+
+    const char* envs;  // the settings block the device serves
     QTemporaryDir dir;
     QString envsOut = dir.filePath(QStringLiteral("envs-out.bin"));
     test::DevsimWss sim;
     _NETWORK record{};
 
     bool Start() {
-        const int port =
-            sim.Start({"--product", "VX-200", "--mac", "00:11:22:aa:bb:cc", "--settings",
-                       test::Fixture("identity_settings.txt"), "--area",
-                       "3/2/1=" + test::Fixture("envs_vx200_wlan.bin"), "--area",
-                       "3/2/6=" + test::Fixture("appenv_vx200.bin"), "--envs-out", envsOut, "--aps",
-                       test::Fixture("access_points.txt"), "--scan-polls", "0"});
+        const int port = sim.Start(
+            {"--product", "VX-200", "--mac", "00:11:22:aa:bb:cc", "--settings",
+             test::Fixture("identity_settings.txt"), "--area", "3/2/1=" + test::Fixture(envs),
+             "--area", "3/2/6=" + test::Fixture("appenv_vx200.bin"), "--envs-out", envsOut, "--aps",
+             test::Fixture("access_points.txt"), "--scan-polls", "0"});
         record.secure = 1;
         record.port = port;
         std::strcpy(record.ip, "127.0.0.1");
@@ -88,7 +90,7 @@ struct Device {
     }
     // Every item of the kept block beside the fixture's, with `expected` values in place.
     void Compare(const std::map<std::pair<int, int>, QByteArray>& expected) {
-        QFile fixtureFile(test::Fixture("envs_vx200_wlan.bin"));
+        QFile fixtureFile(test::Fixture(envs));
         QFile storedFile(envsOut);
         ASSERT_TRUE(fixtureFile.open(QIODevice::ReadOnly));
         ASSERT_TRUE(storedFile.open(QIODevice::ReadOnly)) << "the device kept no block";
@@ -242,6 +244,76 @@ TEST(WLANPageEndToEnd, MacPlaceholderIsStoredAsShown) {
     const QByteArray psk = PythonPsk("correct horse battery", "ap_aabbcc");
     ASSERT_EQ(psk.size(), 32);
     device.Compare({{{9, 1}, Field("ap_aabbcc", 32)}, {{9, 9}, psk}});
+    FreeLoginCache();
+}
+
+// Save with nothing edited gives the device its block back byte for byte: one whose SSID fills
+// its 32 bytes (ten Korean characters in it) and whose key is 64 hexadecimal digits, both valid
+// there although longer than the page lets the user type, and an ordinary one.
+TEST(WLANPageEndToEnd, AnUntouchedSaveGivesTheBlockBackByteForByte) {
+    struct Case {
+        const char* envs;
+        const char* ssid;  // as the page shows it
+        int keyLength;
+    };
+    const Case cases[] = {
+        {"envs_vx200_wlan_full.bin", "무선공유기와이파이망ab", 64},
+        {"envs_vx200.bin", "vexor-lab", 21},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.envs);
+        test::ConfigHome home;
+        FreeLoginCache();
+        Device device(c.envs);
+        ASSERT_TRUE(device.Start()) << device.sim.Log();
+        platform::ScopedModalScript script(30000);
+        AnswerLogins(script, 2);
+        platform::ScopedMessageBoxAnswers answers;
+        test::RunMainDialog(script, [&](CmxBeaconDlg& main) {
+            ASSERT_EQ(main.SendMessage(WM_CONNECT_NETWORK,
+                                       reinterpret_cast<platform::WPARAM>(&device.record), 0),
+                      1);
+            EXPECT_EQ(main.m_dlgWLAN.GetDlgItemText(P::kSSID), QString::fromUtf8(c.ssid));
+            EXPECT_EQ(main.m_dlgWLAN.GetDlgItemText(P::kKey).size(), c.keyLength);
+            ASSERT_TRUE(main.ClickButton(CmxBeaconDlg::kSave));
+        });
+        EXPECT_EQ(test::Texts(answers), std::vector<QString>{test::String(131)});
+        QFile served(test::Fixture(c.envs));
+        QFile stored(device.envsOut);
+        ASSERT_TRUE(served.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(stored.open(QIODevice::ReadOnly)) << "the device kept no block";
+        EXPECT_EQ(stored.readAll().toHex(), served.readAll().toHex());
+        FreeLoginCache();
+    }
+}
+
+// The full 32-byte SSID once the user has changed a character of it is typed text: refused with
+// 121, and the device is given nothing.
+TEST(WLANPageEndToEnd, AnEditedFullSSIDIsRefused) {
+    test::ConfigHome home;
+    FreeLoginCache();
+    Device device("envs_vx200_wlan_full.bin");
+    ASSERT_TRUE(device.Start()) << device.sim.Log();
+    platform::ScopedModalScript script(30000);
+    AnswerLogins(script, 1);
+    platform::ScopedMessageBoxAnswers answers;
+    QString typed;
+    test::RunMainDialog(script, [&](CmxBeaconDlg& main) {
+        ASSERT_EQ(main.SendMessage(WM_CONNECT_NETWORK,
+                                   reinterpret_cast<platform::WPARAM>(&device.record), 0),
+                  1);
+        main.m_tabSettings->Bar()->setCurrentIndex(1);
+        auto* ssid = main.m_dlgWLAN.Item<QLineEdit>(P::kSSID);
+        ssid->setFocus();
+        ssid->end(false);
+        QTest::keyClick(ssid, Qt::Key_Backspace);
+        QTest::keyClick(ssid, Qt::Key_C);
+        typed = ssid->text();
+        ASSERT_TRUE(main.ClickButton(CmxBeaconDlg::kSave));
+    });
+    EXPECT_EQ(typed, QStringLiteral("무선공유기와이파이망ac"));
+    EXPECT_EQ(test::Texts(answers), std::vector<QString>{test::String(121)});
+    EXPECT_FALSE(QFile::exists(device.envsOut)) << "the device was given a block";
     FreeLoginCache();
 }
 
