@@ -58,11 +58,13 @@ bool Dialog::Build() {
     const ControlTemplate* previous = nullptr;
     QLabel* previousLabel = nullptr;  // the widget of `previous` when that is a static text
     for (const ControlTemplate& c : template_.controls) {
-        // A control without a text of its own is named, for screen readers, by the static text
-        // placed just before it in the template.
-        const ControlTemplate* label =
-            previous != nullptr && previous->cls == "static" && c.text.isEmpty() ? previous
-                                                                                 : nullptr;
+        // An edit, combo, list or address control (a control without a text of its own) is
+        // named, for screen readers, by the static text placed just before it in the template.
+        // Anything else keeps its own name: a static text is named by its current text.
+        const ControlTemplate* label = previous != nullptr && previous->cls == "static" &&
+                                               c.text.isEmpty() && NamedByStaticText(c.cls)
+                                           ? previous
+                                           : nullptr;
         QLabel* labelWidget =
             previous != nullptr && previous->cls == "static" ? previousLabel : nullptr;
         const QString labelText = previous != nullptr ? previous->text : QString();

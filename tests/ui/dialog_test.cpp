@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -256,6 +257,13 @@ TEST_F(DialogTest, StaticTextBeforeAControlNamesIt) {
     };
     EXPECT_EQ(buddyOf(QStringLiteral("Name")), d.GetDlgItem(1100));
     EXPECT_EQ(buddyOf(QStringLiteral("Hint")), nullptr);  // a button has a text of its own
+    // A static text is named by its own text as it is now, not by the one before it.
+    QAccessibleInterface* version = QAccessible::queryAccessibleInterface(d.GetDlgItem(1106));
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(version->text(QAccessible::Name), QString());
+    d.SetDlgItemText(1106, QStringLiteral("1.2.3"));
+    EXPECT_EQ(version->text(QAccessible::Name), QStringLiteral("1.2.3"));
+    EXPECT_EQ(buddyOf(QStringLiteral("Version")), nullptr);
 
     d.show();
     QApplication::setActiveWindow(&d);

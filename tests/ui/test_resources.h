@@ -73,6 +73,8 @@ BEGIN
     CONTROL static, -1, "Hint", 7, 75, 40, 8
     CONTROL button, 1104, "Go", 50, 75, 30, 14
     CONTROL edit, 1105, "", 90, 75, 50, 12
+    CONTROL static, -1, "Version", 7, 90, 40, 8
+    CONTROL static, 1106, "", 50, 90, 40, 8
 END
 )";
 
