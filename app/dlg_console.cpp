@@ -23,6 +23,9 @@ namespace {
 
 constexpr int kTabOutput = 0;
 constexpr int kTabFirmware = 1;
+// The views' names for screen readers.
+constexpr int kStrOutputViewName = 240;
+constexpr int kStrFirmwareLogViewName = 241;
 
 QString Decode(QStringDecoder& decoder, const char* text) {
     return text == nullptr ? QString() : decoder.decode(QByteArrayView(text, std::strlen(text)));
@@ -40,8 +43,8 @@ LRESULT CDlgConsole::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             m_logFirmware.CreateChild(this, QRect(), 0);
             m_logFirmware.hide();
             m_logFirmware.m_bTimestamp = 0;
-            m_logOutput.setAccessibleName(QStringLiteral("Output"));
-            m_logFirmware.setAccessibleName(QStringLiteral("FW Log"));
+            m_logOutput.setAccessibleName(ResourceString(kStrOutputViewName));
+            m_logFirmware.setAccessibleName(ResourceString(kStrFirmwareLogViewName));
             return 0;
         case WM_COMMAND:
             if (HighWord(wParam) != BN_CLICKED) break;

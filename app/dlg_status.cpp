@@ -7,6 +7,7 @@
 #include "app/controls/text_convert.h"
 #include "app/page_messages.h"
 #include "platform/ui/clipboard.h"
+#include "platform/ui/resources.h"
 #include "platform/ui/text_edit.h"
 #include "vexorlib.h"
 
@@ -15,6 +16,10 @@ namespace mxbeacon {
 using namespace platform;
 
 namespace {
+
+// The two texts' names for screen readers.
+constexpr int kStrStatusViewName = 242;
+constexpr int kStrConsoleViewName = 243;
 
 // The library's 8-bit status texts, shown as they are.
 QString Field(const char* value) {
@@ -84,8 +89,8 @@ bool CDlgStatus::OnInitDialog() {
         edit->setFocusPolicy(Qt::TabFocus);
         edit->setContextMenuPolicy(Qt::NoContextMenu);
     }
-    m_editStatus->setAccessibleName(QStringLiteral("Status"));
-    m_editConsole->setAccessibleName(QStringLiteral("Console"));
+    m_editStatus->setAccessibleName(ResourceString(kStrStatusViewName));
+    m_editConsole->setAccessibleName(ResourceString(kStrConsoleViewName));
     m_strStatus.clear();
     m_strConsole.clear();
     m_strTimeout.clear();

@@ -1,6 +1,39 @@
 #include "platform/ui/resources.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QPointer>
+#include <QTranslator>
+
 namespace platform {
+namespace {
+
+// The name of Qt's translation files for a language identifier; empty for English, the language
+// Qt is written in, and for languages the program has no resources in.
+QString QtTranslationName(int language) {
+    return language == kLangKorean ? QStringLiteral("qtbase_ko") : QString();
+}
+
+// Installs Qt's own translations of `language` in place of the ones installed before.
+void UseQtTranslations(int language) {
+    static QPointer<QTranslator> installed;
+    static QString installedName;
+    if (QCoreApplication::instance() == nullptr) return;
+    const QString name = QtTranslationName(language);
+    if (name == installedName && (name.isEmpty() || installed != nullptr)) return;
+    delete installed.data();  // a translator removes itself from the application
+    installedName = name;
+    if (name.isEmpty()) return;
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(name, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;  // not installed: Qt's windows stay in English
+        return;
+    }
+    QCoreApplication::installTranslator(translator);
+    installed = translator;
+}
+
+}  // namespace
 
 Resources& Resources::Instance() {
     static Resources resources;
@@ -22,10 +55,15 @@ void Resources::AddBinary(const std::string& type, int id, QByteArray data) {
     binaries_[{type, id}] = std::move(data);
 }
 
+void Resources::SetLanguage(int language) {
+    language_ = language;
+    UseQtTranslations(language);
+}
+
 void Resources::Clear() {
     scripts_.clear();
     binaries_.clear();
-    language_ = kLangEnglish;
+    SetLanguage(kLangEnglish);
 }
 
 const ResourceScript* Resources::Script(int language) const {

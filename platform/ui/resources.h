@@ -25,8 +25,10 @@ class Resources {
     void AddBinary(const std::string& type, int id, QByteArray data);
     void Clear();
 
-    // The language that windows, menus and texts load in; English when none was set.
-    void SetLanguage(int language) { language_ = language; }
+    // The language that windows, menus and texts load in; English when none was set. Qt's own
+    // windows and texts (file dialogs, an edit's menu) follow it with Qt's translations of that
+    // language, when the system has them (Debian's qt6-translations-l10n).
+    void SetLanguage(int language);
     int Language() const { return language_; }
 
     bool HasLanguage(int language) const { return scripts_.count(language) != 0; }

@@ -5,6 +5,7 @@
 
 #include "platform/ui/controls.h"
 #include "platform/ui/fonts.h"
+#include "platform/ui/resources.h"
 #include "settings/proptree/prop_tree_editors.h"
 #include "settings/proptree/prop_tree_list.h"
 
@@ -33,7 +34,7 @@ SharedFonts& Fonts() {
 
 CPropTree::CPropTree() {
     if (Fonts().trees++ == 0) CreateTreeFonts();
-    setAccessibleName(QStringLiteral("Properties"));
+    setAccessibleName(platform::ResourceString(kStrPropertiesName));
 }
 
 CPropTree::~CPropTree() {

@@ -25,6 +25,11 @@ struct PropTreeNotify {
 
 class CPropTree : public platform::Window<QWidget>, public PropTreeModel {
   public:
+    // The string-table entries that name the tree with its list and its description pane for
+    // screen readers.
+    static constexpr int kStrPropertiesName = 246;
+    static constexpr int kStrDescriptionName = 247;
+
     static constexpr int kListId = 100;
     static constexpr int kInfoId = 0xFFFF;
     static constexpr int kInfoHeight = 25;

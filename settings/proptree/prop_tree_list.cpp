@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/ui/paint_dc.h"
+#include "platform/ui/resources.h"
 #include "settings/proptree/prop_tree.h"
 #include "settings/proptree/prop_tree_canvas_dc.h"
 
@@ -27,7 +28,7 @@ int PlaceEditorOf(PropTreeModel*, CPropTreeItem* item, void*) {
 CPropTreeList::CPropTreeList(CPropTree* tree) : Window<QWidget>(tree), tree_(tree) {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setAccessibleName(QStringLiteral("Properties"));
+    setAccessibleName(platform::ResourceString(CPropTree::kStrPropertiesName));
     WantMessages(kWantWheel | kWantSetCursor);
     bar_ = std::make_unique<platform::VScrollBar>(this);
 }
@@ -315,7 +316,7 @@ void CPropTreeList::OnVScroll(unsigned code, int thumb) {
 }
 
 CPropTreeInfo::CPropTreeInfo(CPropTree* tree) : Window<QWidget>(tree), tree_(tree) {
-    setAccessibleName(QStringLiteral("Description"));
+    setAccessibleName(platform::ResourceString(CPropTree::kStrDescriptionName));
 }
 
 LRESULT CPropTreeInfo::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -1,12 +1,17 @@
 #include "settings/wlan/wnd_ap_list.h"
 
 #include "app/controls/gdiplus_util.h"
+#include "platform/ui/resources.h"
 
 namespace mxbeacon {
 
 using namespace platform;
 
-CWndAPList::CWndAPList() : CWndScanList(kRowHeight, QStringLiteral("Access points")) {}
+namespace {
+constexpr int kStrAccessPointsName = 244;  // the list's name for screen readers
+}
+
+CWndAPList::CWndAPList() : CWndScanList(kRowHeight, ResourceString(kStrAccessPointsName)) {}
 
 CWndAPList::~CWndAPList() = default;
 

@@ -1,11 +1,17 @@
 #include "settings/wlan/wnd_ch_list.h"
 
+#include "platform/ui/resources.h"
+
 namespace mxbeacon {
 
 using namespace platform;
 
+namespace {
+constexpr int kStrChannelsName = 245;  // the list's name for screen readers
+}
+
 CWndCHList::CWndCHList()
-    : CWndScanList(kRowHeight, QStringLiteral("Channels")), m_fontBold(ScanListFont(true)) {}
+    : CWndScanList(kRowHeight, ResourceString(kStrChannelsName)), m_fontBold(ScanListFont(true)) {}
 
 QString CWndCHList::ChannelNames(const ScanItems& items, int channel, int* count) {
     QStringList names;
