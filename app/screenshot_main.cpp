@@ -6,7 +6,8 @@
 //
 // The wait dialog (136) shows the mode given (2, a connect, by default) without running it.
 //
-// Exit codes: 0 written, 2 bad arguments, 3 missing glyphs or nothing drawn, 4 not written.
+// Exit codes: 0 written, 2 bad arguments, 3 missing glyphs or nothing drawn, 4 not written,
+// 5 the connect (--connect PORT) failed: the message it showed is printed, nothing is written.
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -36,10 +37,11 @@
 #include "app/screenshot_update.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/fake_clock.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/modal_script.h"
 #include "platform/ui/resources.h"
-#include "settings/general_screenshots.h"
 #include "settings/gateway/gateway_screenshots.h"
+#include "settings/general_screenshots.h"
 #include "settings/security/security_screenshots.h"
 #include "settings/wlan/wlan_screenshots.h"
 #include "vexorlib.h"
@@ -239,8 +241,11 @@ int main(int argc, char** argv) {
 
     int result = 0;
     platform::ScopedModalScript script;
+    // A box nobody would see is answered at once; a failed connect prints what it said.
+    std::optional<platform::ScopedMessageBoxAnswers> boxes;
     // The login of a typed address, answered as the simulator's default user.
     if (connectPort != 0) {
+        boxes.emplace();
         script.When(mxbeacon::CDlgLogin::kTemplate, [](platform::Dialog& d) {
             d.Item<QLineEdit>(mxbeacon::CDlgLogin::kID)->setText(QStringLiteral("admin"));
             d.Item<QLineEdit>(mxbeacon::CDlgLogin::kPassword)->setText(QStringLiteral("admin"));
@@ -261,14 +266,17 @@ int main(int argc, char** argv) {
             if (main.SendMessage(mxbeacon::WM_CONNECT_NETWORK,
                                  reinterpret_cast<platform::WPARAM>(&record), 0) != 1) {
                 std::fprintf(stderr, "could not connect to 127.0.0.1:%d\n", connectPort);
+                for (const platform::MessageBoxCall& box : boxes->Calls())
+                    std::fprintf(stderr, "%s\n", qPrintable(box.text));
+                d.EndDialog(platform::IDCANCEL);
                 result = 5;
-            } else {
-                main.m_tabSettings->Bar()->setCurrentIndex(settingsTab);  // as a click selects it
-                if (variant == QLatin1String("general-open"))
-                    mxbeacon::ShowGeneralScreenshotState(main.m_dlgGeneral);
-                if (variant == QLatin1String("wlan-soft-ap"))
-                    main.m_dlgWLAN.ClickButton(mxbeacon::CDlgWLAN::kSoftAP);
+                return;
             }
+            main.m_tabSettings->Bar()->setCurrentIndex(settingsTab);  // as a click selects it
+            if (variant == QLatin1String("general-open"))
+                mxbeacon::ShowGeneralScreenshotState(main.m_dlgGeneral);
+            if (variant == QLatin1String("wlan-soft-ap"))
+                main.m_dlgWLAN.ClickButton(mxbeacon::CDlgWLAN::kSoftAP);
         }
         QApplication::processEvents();
         const QImage image = d.grab().toImage();

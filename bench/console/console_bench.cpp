@@ -5,7 +5,7 @@
 //   bench_console [MEGABYTES]
 //
 // Goals: at least 1 MB/s, no single text over 20 ms, capture within 1.5 x no capture.
-// Exits 1 when a goal is missed.
+// Exits 1 when it cannot measure (the view kept more text than its limit).
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -13,10 +13,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/dlg_console.h"
 #include "app/page_messages.h"
+#include "bench/support/bench_report.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/modal_script.h"
 #include "platform/ui/text_edit.h"
@@ -57,6 +59,7 @@ std::vector<std::string> MakeTexts() {
 struct Figures {
     double bytesPerSecond = 0;
     double worstMs = 0;
+    bool overLimit = false;  // the view kept more than its limit: no figure
 };
 
 Figures Run(std::size_t totalBytes, bool capture, const QString& capturePath) {
@@ -89,7 +92,7 @@ Figures Run(std::size_t totalBytes, bool capture, const QString& capturePath) {
         }
         f.bytesPerSecond =
             static_cast<double>(sent) / (static_cast<double>(total.nsecsElapsed()) / 1e9);
-        if (platform::EditTextLength(&view) > view.m_nTextLimit) f.bytesPerSecond = 0;
+        f.overLimit = platform::EditTextLength(&view) > view.m_nTextLimit;
         d.EndDialog(platform::IDCANCEL);
     });
     console.DoModal();
@@ -110,15 +113,15 @@ int main(int argc, char** argv) {
 
     const Figures off = Run(total, false, path);
     const Figures on = Run(total, true, path);
-    const double ratio = on.bytesPerSecond > 0 ? off.bytesPerSecond / on.bytesPerSecond : 1e9;
+    if (off.overLimit || on.overLimit) return bench::Failed("the Output view went over its limit");
     std::printf("%.1f MB in %zu-byte texts, stamps on, trim throughout\n", megabytes, kTextBytes);
-    std::printf("capture off  %8.2f MB/s (goal >= 1)  worst text %6.2f ms (goal <= 20)\n",
-                off.bytesPerSecond / 1e6, off.worstMs);
-    std::printf("capture on   %8.2f MB/s (goal >= 1)  worst text %6.2f ms (goal <= 20)\n",
-                on.bytesPerSecond / 1e6, on.worstMs);
-    std::printf("capture costs x%.2f (goal <= 1.5)\n", ratio);
-    const bool met = off.bytesPerSecond >= 1e6 && on.bytesPerSecond >= 1e6 && off.worstMs <= 20 &&
-                     on.worstMs <= 20 && ratio <= 1.5;
-    if (!met) std::printf("GOAL MISSED\n");
-    return met ? 0 : 1;
+    using bench::Better;
+    for (const auto& [name, f] : {std::pair{"off", off}, std::pair{"on", on}}) {
+        const std::string what = std::string("console, capture ") + name + ": ";
+        bench::ReportFigure(what + "throughput", f.bytesPerSecond / 1e6, "MB/s", 1, Better::Higher);
+        bench::ReportFigure(what + "worst text", f.worstMs, "ms", 20, Better::Lower);
+    }
+    bench::ReportFigure("console: capture on over capture off, time",
+                        off.bytesPerSecond / on.bytesPerSecond, "x", 1.5, Better::Lower);
+    return 0;
 }

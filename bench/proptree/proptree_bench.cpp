@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 
+#include "bench/support/bench_report.h"
 #include "platform/ui/message_target.h"
 #include "settings/proptree/prop_tree.h"
 #include "settings/proptree/prop_tree_item_edit.h"
@@ -199,7 +200,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    if (benchmark::RunSpecifiedBenchmarks() == 0) return 1;
+    if (benchmark::RunSpecifiedBenchmarks() == 0) return bench::Failed("no benchmark ran");
     if (g_addMs.count(5000) == 0 || g_paintMs.empty()) return 0;  // a filter left them out
     std::printf("\nCPU time, best of the runs:\n");
     for (const auto& [rows, ms] : g_addMs) {
@@ -210,10 +211,9 @@ int main(int argc, char** argv) {
         std::printf("  viewport painted at %6d rows: %.3f ms\n", rows, ms);
         slowestPaint = std::max(slowestPaint, ms);
     }
-    const double add5000 = g_addMs[5000];
-    std::printf("5,000 rows added: %.2f ms (goal under 50 ms: %s)\n", add5000,
-                add5000 < 50 ? "met" : "MISSED");
-    std::printf("viewport painted, slowest row count: %.3f ms (goal under 2 ms: %s)\n",
-                slowestPaint, slowestPaint < 2 ? "met" : "MISSED");
+    bench::ReportFigure("property tree: 5,000 rows added", g_addMs[5000], "ms", 50,
+                        bench::Better::Lower);
+    bench::ReportFigure("property tree: viewport painted, slowest row count", slowestPaint, "ms", 2,
+                        bench::Better::Lower);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "bench/support/bench_report.h"
 #include "platform/core/tick_count.h"
 #include "tests/search/netns_guard.h"
 #include "vexorlib.h"
@@ -21,6 +22,9 @@ constexpr int kDevices = 1000;
 constexpr int kResponseMs = 1000;
 constexpr double kCpuGoalMs = 50;
 constexpr double kReturnGoalMs = 20;
+
+double g_cpuMs = -1;     // per search, over the runs
+double g_returnMs = -1;  // from the window's end to the return, over the runs
 
 double CpuMs() {
     rusage usage{};
@@ -53,13 +57,9 @@ void BM_SearchThousandDevices(benchmark::State& state) {
         returnTotal += static_cast<std::int32_t>(returned - vexor::SearchEngine()->LastWindowEnd());
     }
     const double n = static_cast<double>(state.iterations());
+    g_cpuMs = cpuTotal / n;
+    g_returnMs = returnTotal / n;
     state.counters["devices"] = kDevices;
-    state.counters["cpu_ms"] = cpuTotal / n;
-    state.counters["cpu_goal_ms"] = kCpuGoalMs;
-    state.counters["cpu_ratio"] = cpuTotal / n / kCpuGoalMs;
-    state.counters["return_ms"] = returnTotal / n;
-    state.counters["return_goal_ms"] = kReturnGoalMs;
-    state.counters["return_ratio"] = returnTotal / n / kReturnGoalMs;
 }
 BENCHMARK(BM_SearchThousandDevices)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -67,13 +67,17 @@ BENCHMARK(BM_SearchThousandDevices)->Iterations(3)->UseManualTime()->Unit(benchm
 
 int main(int argc, char** argv) {
     const std::string refusal = vexor::test::WhyNotSafeToSearch();
-    if (!refusal.empty()) {
-        std::fprintf(stderr, "refusing to run: %s\n", refusal.c_str());
-        return 1;
-    }
+    if (!refusal.empty()) return bench::Failed("refusing to run: " + refusal);
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    bench::MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    if (!reporter.errors.empty()) return bench::Failed(reporter.errors.front());
+    if (g_cpuMs < 0) return 0;  // a filter left it out
+    bench::ReportFigure("search: 1,000 answers, CPU over the whole search", g_cpuMs, "ms",
+                        kCpuGoalMs, bench::Better::Lower);
+    bench::ReportFigure("search: return after the collection window closed", g_returnMs, "ms",
+                        kReturnGoalMs, bench::Better::Lower);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,8 +18,14 @@ enum class Better { Higher, Lower };
 // Prints one figure beside its goal; true when the goal is met.
 inline bool ReportFigure(const std::string& what, double value, const char* unit, double goal,
                          Better better) {
-    const bool met = better == Better::Higher ? value >= goal : value <= goal;
-    std::printf("figure: %s = %.2f %s (goal %s %.2f)%s\n", what.c_str(), value, unit,
+    const auto meets = [&](double v) { return better == Better::Higher ? v >= goal : v <= goal; };
+    const bool met = meets(value);
+    // Two decimals, or four where two would show a miss as the goal itself.
+    char shown[64];
+    std::snprintf(shown, sizeof shown, "%.2f", value);
+    if (meets(std::strtod(shown, nullptr)) != met)
+        std::snprintf(shown, sizeof shown, "%.4f", value);
+    std::printf("figure: %s = %s %s (goal %s %.2f)%s\n", what.c_str(), shown, unit,
                 better == Better::Higher ? ">=" : "<=", goal, met ? "" : " below goal");
     std::fflush(stdout);
     return met;

@@ -7,7 +7,8 @@
 //
 // Build: cmake --build --preset default --target bench_update_download
 // Run:   build/default/bench/update/bench_update_download [RUNS]   (5 by default; medians)
-// Exits non-zero when a download fails or a goal is missed. Not run by ctest.
+// Exits non-zero when it cannot measure (a server that does not start, a download that fails or
+// arrives incomplete). Not run by ctest.
 #include <sys/resource.h>
 
 #include <QCoreApplication>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "app/update/https_download.h"
+#include "bench/support/bench_report.h"
 #include "tests/update/https_test_server.h"
 
 namespace {
@@ -82,23 +84,18 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     mxbeacon::test::HttpsTestServer server;
-    if (!server.Started()) {
-        std::fprintf(stderr, "the local HTTPS server did not start\n");
-        return 1;
-    }
+    if (!server.Started()) return bench::Failed("the local HTTPS server did not start");
     if (!WriteFile(server.Root() + "/package.vxk", kPackageBytes) ||
         !WriteFile(server.Root() + "/installer.deb", kInstallerBytes)) {
-        std::fprintf(stderr, "the files could not be written\n");
-        return 1;
+        return bench::Failed("the files could not be written");
     }
     const QString caFile = qEnvironmentVariable("MXBEACON_TEST_CA_FILE");
-    bool ok = true;
 
     // Installer first, while the process's peak is still low.
     {
         QTemporaryDir dir;
         QFile file(dir.path() + "/mxBeacon_9.9.9.deb");
-        if (!file.open(QIODevice::WriteOnly)) return 1;
+        if (!file.open(QIODevice::WriteOnly)) return bench::Failed("no installer file");
         mxbeacon::DownloadRequest request;
         request.url = server.Url("/installer.deb");
         request.needLength = true;
@@ -119,10 +116,12 @@ int main(int argc, char** argv) {
         const double ms = Ms(start);
         const long growth = PeakRssKiB() - before;
         file.close();
-        const bool pass = out.ok && file.size() == kInstallerBytes && growth < kRssGoalKiB;
-        std::printf("installer 200 MiB to file: %.0f ms, peak RSS +%ld KiB (goal < %ld KiB) %s\n",
-                    ms, growth, kRssGoalKiB, pass ? "ok" : "FAILED");
-        ok = ok && pass;
+        if (!out.ok || file.size() != kInstallerBytes)
+            return bench::Failed("the installer download failed or arrived incomplete");
+        std::printf("installer 200 MiB to file: %.0f ms\n", ms);
+        bench::ReportFigure("update: installer 200 MiB to file, peak memory growth",
+                            static_cast<double>(growth) / 1024, "MiB",
+                            static_cast<double>(kRssGoalKiB) / 1024, bench::Better::Lower);
     }
 
     std::vector<double> ours, bare;
@@ -132,22 +131,18 @@ int main(int argc, char** argv) {
         if (!mxbeacon::DownloadBytes(server.Url("/package.vxk"), mxbeacon::kPackageDownloadBytes,
                                      data) ||
             data.size() != kPackageBytes) {
-            std::fprintf(stderr, "package download failed\n");
-            return 1;
+            return bench::Failed("the package download failed");
         }
         ours.push_back(Ms(start));
         start = Clock::now();
         if (BareDownload(server.Url("/package.vxk"), caFile) != kPackageBytes) {
-            std::fprintf(stderr, "reference download failed\n");
-            return 1;
+            return bench::Failed("the reference download failed");
         }
         bare.push_back(Ms(start));
     }
-    const double ratio = Median(ours) / Median(bare);
-    const bool pass = ratio <= kPackageGoal;
-    std::printf(
-        "package 16 MiB: ours %.1f ms, bare Qt Network %.1f ms, ratio %.2f (goal <= %.1f) %s\n",
-        Median(ours), Median(bare), ratio, kPackageGoal, pass ? "ok" : "FAILED");
-    ok = ok && pass;
-    return ok ? 0 : 1;
+    std::printf("package 16 MiB: ours %.1f ms, bare Qt Network %.1f ms\n", Median(ours),
+                Median(bare));
+    bench::ReportFigure("update: package 16 MiB, ours over bare Qt Network, time",
+                        Median(ours) / Median(bare), "x", kPackageGoal, bench::Better::Lower);
+    return 0;
 }

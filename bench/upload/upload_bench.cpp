@@ -365,13 +365,20 @@ std::optional<double> ReferenceImageOverPty(const Bytes& firmware) {
     return progress.Rate(0, firmware.size());
 }
 
-void PrintRow(const char* what, const std::vector<double>& library,
+// False when only one side has a figure; nothing is printed for a part that did not run.
+bool PrintRow(const char* what, const std::vector<double>& library,
               const std::vector<double>& reference) {
+    if (library.empty() && reference.empty()) return true;
+    if (library.empty() || reference.empty()) {
+        bench::Failed(std::string(what) + ": no figure for both sides");
+        return false;
+    }
     const double lib = Median(library);
     const double ref = Median(reference);
     std::printf("%-34s library %12.0f B/s  reference %12.0f B/s\n", what, lib, ref);
-    bench::ReportFigure(std::string(what) + " throughput library/reference",
-                        ref > 0 ? lib / ref : 0.0, "", 0.8, bench::Better::Higher);
+    bench::ReportFigure(std::string(what) + " throughput library/reference", lib / ref, "", 0.8,
+                        bench::Better::Higher);
+    return true;
 }
 
 }  // namespace
@@ -416,10 +423,10 @@ int main(int argc, char** argv) {
         }
     }
 
-    PrintRow("WSS, 896-byte DFU chunks", wssLibrary, wssReference);
-    PrintRow("WSS, reference through the DFU path", wssLibrary, wssDfuReference);
-    PrintRow("pty, package, 8192-byte windows", package, packageReference);
-    PrintRow("pty, image, 4096-byte writes", image, imageReference);
+    bool measured = PrintRow("WSS, 896-byte DFU chunks", wssLibrary, wssReference);
+    measured &= PrintRow("WSS, reference through the DFU path", wssLibrary, wssDfuReference);
+    measured &= PrintRow("pty, package, 8192-byte windows", package, packageReference);
+    measured &= PrintRow("pty, image, 4096-byte writes", image, imageReference);
     std::printf("%-34s library %12.0f B/s  (includes the prescribed waits)\n",
                 "pty, whole ChangePkgware", Median(whole));
     const auto complete = [&](const std::vector<double>& v, const char* part) {
@@ -428,5 +435,5 @@ int main(int argc, char** argv) {
     if (!complete(wssLibrary, "pty") || !complete(whole, "wss")) {
         return bench::Failed("not every run finished (see above)");
     }
-    return intact ? 0 : 1;
+    return intact && measured ? 0 : 1;
 }

@@ -39,8 +39,13 @@ inline std::vector<uint8_t> RandomBytes(std::mt19937& random, size_t length) {
 
 enum class Sha1Path { kPortable, kAccelerated };
 
+// Names the path in test names and in GetParam() as gtest prints it.
+inline void PrintTo(Sha1Path path, std::ostream* os) {
+    *os << (path == Sha1Path::kPortable ? "Portable" : "Accelerated");
+}
+
 inline std::string PathName(const testing::TestParamInfo<Sha1Path>& info) {
-    return info.param == Sha1Path::kPortable ? "Portable" : "Accelerated";
+    return testing::PrintToString(info.param);
 }
 
 class OnEachSha1Path : public testing::TestWithParam<Sha1Path> {

@@ -94,6 +94,10 @@ struct RebootCase {
     std::vector<std::string> texts;  // service texts seen after identify
 };
 
+void PrintTo(const RebootCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class RebootPaths : public ::testing::TestWithParam<RebootCase> {};
 
 TEST_P(RebootPaths, StopTheApplicationFirst) {

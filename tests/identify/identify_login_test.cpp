@@ -25,6 +25,10 @@ struct LoginCase {
     int lastError;
 };
 
+void PrintTo(const LoginCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class LoginTable : public ::testing::TestWithParam<LoginCase> {};
 
 TEST_P(LoginTable, EndsAsExpected) {

@@ -8,6 +8,15 @@
 #include "tests/support/simulated_device.h"
 
 namespace vexor {
+
+// The transport a mode stands for, in test names and in GetParam() as gtest prints it.
+static const char* AreaTransportName(FrameAssembler::Mode mode) {
+    return mode == FrameAssembler::Mode::Messages ? "WebSocket" : "Serial";
+}
+static void PrintTo(FrameAssembler::Mode mode, std::ostream* os) {
+    *os << AreaTransportName(mode);
+}
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -148,9 +157,7 @@ TEST_P(AreaTransfer, LostReplyTimesOutAndTheNextRequestStillWorks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, AreaTransfer, ::testing::Values(Mode::Messages, Mode::Stream),
-                         [](const auto& param_info) {
-                             return param_info.param == Mode::Messages ? "WebSocket" : "Serial";
-                         });
+                         [](const auto& p) { return std::string(AreaTransportName(p.param)); });
 
 }  // namespace
 }  // namespace vexor

@@ -102,6 +102,10 @@ struct Slowness {
     std::size_t firmwareLength;
 };
 
+void PrintTo(const Slowness& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class UsbDevsimSlowness : public UsbAgainstDevsim,
                           public ::testing::WithParamInterface<Slowness> {};
 
