@@ -65,6 +65,14 @@ void CWndMain::OnCreate() {
     wss_ = std::make_unique<CSocketWSS>(this);
     ws_->UseOnLinkTarget(&onLinkTarget_);
     wss_->UseOnLinkTarget(&onLinkTarget_);
+    // As when a USB port goes: a request waiting on a link that has closed gets no reply now,
+    // and ends as its time limit would have ended it, without waiting that long.
+    ws_->SetLinkClosedHandler([this] {
+        if (connectType_ == CONNECT_WS) EndAllWaits(LIBERR_TIMEOUT);
+    });
+    wss_->SetLinkClosedHandler([this] {
+        if (connectType_ == CONNECT_WSS) EndAllWaits(LIBERR_TIMEOUT);
+    });
     CreateSerialPort();
     Reset();
     requests_.clear();

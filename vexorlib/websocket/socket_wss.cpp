@@ -2,6 +2,7 @@
 
 #include <QLoggingCategory>
 #include <QMetaObject>
+#include <algorithm>
 
 #include "vexorlib.h"
 #include "vexorlib/crypto/secure_zero.h"
@@ -106,17 +107,19 @@ void CSocketWSS::OnTcpBytes(std::span<const std::uint8_t> bytes) {
 }
 
 bool CSocketWSS::WritePlain(std::span<const std::uint8_t> bytes) {
-    if (!CanCarryFrames()) return false;
-    while (!bytes.empty()) {
+    do {
+        // The ciphertext of each chunk is written at once; a write that fails closes the link.
+        if (!CanCarryFrames()) return false;
         const std::size_t n = std::min(bytes.size(), kConnectorChunkSize);
-        if (!connector_->QueueSend(bytes.data(), n)) return false;
+        if (n > 0 && !connector_->QueueSend(bytes.data(), n)) return false;
         bytes = bytes.subspan(n);
-    }
-    return true;
+    } while (!bytes.empty());
+    return CanCarryFrames();
 }
 
 void CSocketWSS::OnSendCipher(const uint8_t* data, size_t length) {
-    if (!WriteTcp({data, length})) qCDebug(lcWebSocket) << "ciphertext could not be queued";
+    // A failed write has closed the link and reported it (OnWriteFailed).
+    WriteTcp({data, length});
 }
 
 void CSocketWSS::OnPlainReceived() {
@@ -167,6 +170,12 @@ void CSocketWSS::OnConnectionLost() {
     PostStatus(reason == kCloseLoginFailed    ? DEVSTAT_LOGIN_FAILED
                : reason == kCloseAccessDenied ? DEVSTAT_ACCESS_DENIED
                                               : codes_.closed);
+}
+
+void CSocketWSS::OnWriteFailed(int error) {
+    // A send error reports the link closed, whatever the device's alerts said before.
+    CloseSecure();
+    PostStatus(codes_.closed, error);
 }
 
 void CSocketWSS::OnUpgradeRefused(int httpStatus) {

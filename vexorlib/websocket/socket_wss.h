@@ -40,6 +40,7 @@ protected:
     bool WritePlain(std::span<const std::uint8_t> bytes) override;
     bool CanCarryFrames() const override;
     void OnConnectionLost() override;
+    void OnWriteFailed(int error) override;
     void OnUpgradeRefused(int httpStatus) override;
 
 private:
