@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "vexorlib.h"
-#include "vexorlib/crypto/secure_zero.h"
 #include "vexorlib/session/session_messages.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcWebSocket)
@@ -23,10 +22,6 @@ int SocketIndex() {
     return index;
 }
 
-std::string CutCredential(const std::string& text) {
-    return text.substr(0, CSocketWSS::kMaxCredential);
-}
-
 }  // namespace
 
 CSocketWSS::CSocketWSS(platform::MessageWindow* session)
@@ -39,12 +34,11 @@ CSocketWSS::~CSocketWSS() {
 }
 
 void CSocketWSS::StartConnect(const std::string& host, const std::string& path, int port,
-                              const std::string& user, const std::string& password) {
+                              std::string_view user, std::string_view password) {
     CloseSecure();
     closeReason_ = kCloseNone;
-    SecureZero(credentials_.password.data(), credentials_.password.size());
-    credentials_.user = CutCredential(user);
-    credentials_.password = CutCredential(password);
+    // Straight into the wiped fields: no copy of the password is made on the way.
+    credentials_.Set(user.substr(0, kMaxCredential), password.substr(0, kMaxCredential));
 
     context_ = CreatePskClientContext();
     connector_ = context_ ? COpenSSLConnector::Create(context_, this) : nullptr;
@@ -68,6 +62,8 @@ void CSocketWSS::CloseSecure() {
     tlsState_ = TLS_IDLE;
     wsState_ = WS_IDLE;
     ReleaseTls();
+    // The pre-shared key is made during the handshake; the password has no use after the link.
+    credentials_.Wipe();
 }
 
 void CSocketWSS::ReleaseTls() {
