@@ -350,6 +350,10 @@ std::variant<Options, std::string> ParseCommandLine(const std::vector<std::strin
             auto v = ParseNumber<uint32_t>(value, 0, kMaxU32);
             if (!v) return bad();
             options.network.faults.cut_after_messages = *v;
+        } else if (arg == "--reset-at-message") {
+            auto v = ParseNumber<uint32_t>(value, 1, kMaxU32);
+            if (!v) return bad();
+            options.network.faults.reset_at_message = *v;
         } else if (arg == "--console-reply-size") {
             auto v = ParseNumber<uint32_t>(value, 1, 1u << 20);
             if (!v) return bad() + " (1 to 1048576 bytes)";
@@ -460,6 +464,9 @@ Network faults (all off by default):
   --close-after-messages N  send a close frame after N device messages
   --cut-after-messages N  send the message after N only half, then drop the
                           connection
+  --reset-at-message N    reset the connection (RST: SO_LINGER 0, then close)
+                          when the host's Nth message arrives (counted from 1 on
+                          each connection), instead of taking it
 
 Areas:
   --area 3/SUB/SUB2=FILE  serve FILE (at most 16 MiB) as the area that the read

@@ -91,7 +91,9 @@ TEST(DevsimCommandLine, TakesTheNetworkSides) {
                                "--close-after-messages",
                                "2",
                                "--cut-after-messages",
-                               "3"});
+                               "3",
+                               "--reset-at-message",
+                               "4"});
     EXPECT_EQ(wss.serve, Options::Serve::kWss);
     EXPECT_EQ(wss.network.psk.users,
               (std::map<std::string, std::string>{{"op", "pw=1"}, {"admin", "x"}}));
@@ -104,6 +106,7 @@ TEST(DevsimCommandLine, TakesTheNetworkSides) {
     EXPECT_EQ(f.split_writes_at, 7u);
     EXPECT_EQ(f.close_after_messages, 2u);
     EXPECT_EQ(f.cut_after_messages, 3u);
+    EXPECT_EQ(f.reset_at_message, 4u);
     EXPECT_EQ(PskHint(Parse({"--serve", "ws", "--no-hint"}).network.psk), "");
 
     const Options search =

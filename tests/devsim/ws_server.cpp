@@ -34,7 +34,16 @@ class WsServer::Connection {
     Connection(int fd, SSL* ssl, size_t split) : fd_(fd), ssl_(ssl), split_(split) {}
     ~Connection() {
         if (ssl_ != nullptr) SSL_free(ssl_);
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+    // Closes the socket with a reset: nothing queued is sent, and the peer's next read or write
+    // fails with "connection reset".
+    void Reset() {
+        const linger abort{1, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
         ::close(fd_);
+        fd_ = -1;
     }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -93,7 +102,9 @@ class WsServer::Connection {
     bool upgraded = false;
     bool close_sent = false;
     bool over = false;
+    bool reset = false;  // end with a reset instead of a close
     uint32_t messages = 0;
+    uint32_t host_messages = 0;
     WsRequestReader request;
     WsFrameReader frames;
 
@@ -249,10 +260,15 @@ void WsServer::Serve(int fd) {
     device_.send = [&](Bytes message) { OnDeviceMessage(conn, message); };
     device_.close = [&] { conn.over = true; };
     drop_ = false;
+    reset_ = false;
 
     std::vector<uint8_t> buffer(kReadSize);
     while (!stop_ && !conn.over) {
         if (drop_) break;
+        if (reset_.exchange(false)) {
+            conn.reset = true;
+            break;
+        }
         device_.AdvanceTo(MonotonicMs());
         if (conn.upgraded) RunPosted();
         if (!conn.Flush()) break;
@@ -301,6 +317,15 @@ void WsServer::Serve(int fd) {
             conn.over = true;
         }
     }
+    if (conn.reset) {
+        // Timed before and counted after: once counted, the peer has the reset.
+        stats_.last_reset_ms = MonotonicMs();
+        conn.Reset();
+        ++stats_.resets;
+        device_.send = nullptr;
+        device_.close = nullptr;
+        return;
+    }
     if (drop_.exchange(false)) {
         // Gone without a word: the socket closes with no closing handshake or TLS alert.
         device_.send = nullptr;
@@ -347,6 +372,12 @@ void WsServer::OnClientFrame(Connection& conn, WsFrame frame) {
         case WsOpcode::kContinuation:
         case WsOpcode::kText:
         case WsOpcode::kBinary:
+            if (frame.opcode != WsOpcode::kContinuation &&
+                ++conn.host_messages == config_.faults.reset_at_message) {
+                conn.reset = true;
+                conn.over = true;
+                break;
+            }
             if (!conn.close_sent) device_.Receive(frame.payload);
             break;
         case WsOpcode::kPing:

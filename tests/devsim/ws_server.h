@@ -41,6 +41,9 @@ struct WsFaults {
     std::optional<uint32_t> close_after_messages;
     // The message after this many goes out half written and the connection drops.
     std::optional<uint32_t> cut_after_messages;
+    // The host's message with this number (counted from 1 on each link) is not taken: the
+    // connection is reset instead (RST, no closing handshake or TLS alert).
+    std::optional<uint32_t> reset_at_message;
 };
 
 struct WsServerConfig {
@@ -61,6 +64,10 @@ struct WsServerStats {
     std::atomic<uint32_t> pongs{0};
     std::atomic<uint32_t> closes_received{0};
     std::atomic<uint32_t> ended{0};  // connections over
+    // Connections reset (ResetLink, reset_at_message), counted once the reset has left.
+    std::atomic<uint32_t> resets{0};
+    // When the last reset was made (MonotonicMs), just before it left.
+    std::atomic<uint64_t> last_reset_ms{0};
 };
 
 class WsServer {
@@ -90,6 +97,9 @@ class WsServer {
     // From any thread: the link in service ends at once, without a closing handshake or TLS
     // alert, as when the device's program stops.
     void DropLink() { drop_ = true; }
+    // From any thread: the link in service is reset (SO_LINGER 0, then close), as by a device
+    // whose network stack gives up on it; stats().resets counts it once done.
+    void ResetLink() { reset_ = true; }
     // From any thread: `task` runs on the server's thread with the device while a link is up;
     // posted while none is, it is dropped.
     void Post(std::function<void(Device&)> task);
@@ -119,6 +129,7 @@ class WsServer {
     std::thread thread_;
     WsServerStats stats_;
     std::atomic<bool> drop_{false};
+    std::atomic<bool> reset_{false};
     std::mutex posted_mutex_;
     std::vector<std::function<void(Device&)>> posted_;
     uint32_t pause_ms_ = 0;

@@ -14,6 +14,7 @@
 #include <QTemporaryFile>
 
 #include "platform/core/event_wait.h"
+#include "tests/devsim/monotonic_ms.h"
 #include "tests/devsim/ws_server.h"
 #include "tests/support/peer_process.h"
 #include "vexorlib.h"
@@ -409,6 +410,117 @@ TEST(DevsimSecureExports, StatusHandlerMayCallDisconnectWSS) {
     EXPECT_EQ(IsConnectedWSS(), 0);
     EXPECT_EQ(GetConnectType(), CONNECT_NONE);
     CallbackDeviceStatus(nullptr);
+}
+
+// A device (or the network in between) that resets the connection: RST, no closing handshake,
+// no TLS alert. Met while the session sits idle, while a request waits for its reply, or only by
+// the next write (the reset is in the kernel before the library runs again), it ends the link
+// at once, with one status.
+enum class ResetMoment { kIdle, kDuringRequest, kBeforeNextWrite };
+
+std::vector<std::uint64_t> g_statusAt;  // devsim::MonotonicMs() of each status
+void RecordStatusTimed(int code) {
+    g_status.push_back(code);
+    g_statusAt.push_back(devsim::MonotonicMs());
+}
+
+// Waits until the server's reset has left, without running the event loop: the session learns
+// nothing of it until it writes.
+bool WaitForResetUnseen(const devsim::WsServer& server) {
+    const std::uint64_t start = devsim::MonotonicMs();
+    while (server.stats().resets == 0) {
+        if (devsim::MonotonicMs() - start > kWaitMs) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+TEST(DevsimLinkReset, ReportedOnceAtOnceAndNoCallWaitsForAClosedLink) {
+    constexpr std::int64_t kPromptMs = 100;
+    struct Case {
+        const char* name;
+        bool secure;
+        ResetMoment moment;
+    };
+    for (const Case& c :
+         {Case{"ws, idle", false, ResetMoment::kIdle},
+          Case{"ws, during a request", false, ResetMoment::kDuringRequest},
+          Case{"ws, before the next write", false, ResetMoment::kBeforeNextWrite},
+          Case{"wss, idle", true, ResetMoment::kIdle},
+          Case{"wss, during a request", true, ResetMoment::kDuringRequest},
+          Case{"wss, before the next write", true, ResetMoment::kBeforeNextWrite}}) {
+        SCOPED_TRACE(c.name);
+        g_status.clear();
+        g_statusAt.clear();
+        auto config = Config(c.secure);
+        // The first echo is answered; the second one meets the reset.
+        if (c.moment == ResetMoment::kDuringRequest) config.faults.reset_at_message = 2;
+        devsim::WsServer server(config);
+        server.device().SetHandler(2, 2, 1,
+                                   [](const devsim::Command&) { return devsim::Reply::Ack(); });
+        std::string error;
+        ASSERT_TRUE(server.Start(&error)) << error;
+
+        CWndMain session;
+        session.callbacks().deviceStatus = RecordStatusTimed;
+        session.setIdentifyEnabled(false);  // the echoes are the only requests
+        const bool secure = c.secure;
+        const auto upgraded = [&] {
+            return secure ? session.socketWSS().upgraded() : session.socketWS().upgraded();
+        };
+        const auto echo = [&session](std::uint32_t limitMs) {
+            const auto frame =
+                BuildCommandBinary(session.sequence(), {2, 2, 1}, std::vector<std::uint8_t>(8));
+            return session.Request({2, 2, 1}, {frame}, limitMs);
+        };
+        ASSERT_EQ(secure ? session.ConnectWSS("127.0.0.1", "vexor", server.port(), kUser, kPassword)
+                         : session.ConnectWS("127.0.0.1", "vexor", server.port()),
+                  0);
+        ASSERT_TRUE(platform::WaitWhile([&] { return !upgraded() && g_status.empty(); }, kWaitMs));
+        ASSERT_TRUE(upgraded());
+        ASSERT_TRUE(echo(3000)) << session.lastError();
+
+        switch (c.moment) {
+            case ResetMoment::kIdle:
+                server.ResetLink();
+                break;
+            case ResetMoment::kDuringRequest: {
+                // The wait ends with the reset, as its time limit would have ended it.
+                EXPECT_FALSE(echo(3000));
+                const std::uint64_t ended = devsim::MonotonicMs();
+                EXPECT_EQ(session.lastError(), LIBERR_TIMEOUT);
+                ASSERT_TRUE(WaitForResetUnseen(server));  // its bookkeeping may lag the socket
+                EXPECT_LE(static_cast<std::int64_t>(ended - server.stats().last_reset_ms),
+                          kPromptMs);
+                break;
+            }
+            case ResetMoment::kBeforeNextWrite:
+                server.ResetLink();
+                ASSERT_TRUE(WaitForResetUnseen(server));
+                ASSERT_TRUE(session.IsTransportUp());  // not noticed yet
+                EXPECT_FALSE(echo(3000));
+                EXPECT_EQ(session.lastError(), LIBERR_SEND);
+                break;
+        }
+        ASSERT_TRUE(platform::WaitWhile([] { return g_status.empty(); }, kWaitMs));
+        ASSERT_TRUE(WaitForResetUnseen(server));
+        EXPECT_EQ(server.stats().resets, 1u);
+        EXPECT_LE(static_cast<std::int64_t>(g_statusAt[0] - server.stats().last_reset_ms),
+                  kPromptMs);
+        platform::WaitWhile([] { return true; }, 50);  // whatever else was queued runs now
+        EXPECT_EQ(g_status, std::vector<int>{secure ? DEVSTAT_WSS_CLOSED : DEVSTAT_WS_CLOSED});
+        EXPECT_FALSE(session.IsTransportUp());  // what IsConnected answers
+        EXPECT_FALSE(secure ? session.socketWSS().connected() : session.socketWS().connected());
+
+        // The next call fails at once instead of waiting out its limit.
+        const std::uint64_t start = devsim::MonotonicMs();
+        EXPECT_FALSE(echo(3000));
+        EXPECT_EQ(session.lastError(), LIBERR_SEND);
+        EXPECT_LE(static_cast<std::int64_t>(devsim::MonotonicMs() - start), kPromptMs);
+        EXPECT_EQ(g_status.size(), 1u);
+        session.Disconnect();
+        server.Stop();
+    }
 }
 
 }  // namespace

@@ -35,8 +35,9 @@ bool CWndMain::SimpleRequest(CommandKey key) {
 bool CWndMain::RunIdentify() {
     bool rescheduled = false;
     const bool ok = IdentifyAccessAndLogin(rescheduled) && (rescheduled || IdentifySteps());
-    // The password given to ConnectWSS is kept only until identify is over; the next connect
-    // brings it again.
+    // The password given to ConnectWSS is kept only until identify is over (or the link is torn
+    // down before); the next connect brings it again. The login password that identify used
+    // goes with the link (SecureTeardown).
     if (!rescheduled) SecureZero(wssPassword_.bytes.data(), wssPassword_.bytes.size());
     return ok;
 }

@@ -6,6 +6,7 @@
 
 #include "platform/core/event_wait.h"
 #include "platform/core/work_meter.h"
+#include "vexorlib/crypto/secure_zero.h"
 
 Q_LOGGING_CATEGORY(lcSession, "vexor.session")
 
@@ -65,6 +66,14 @@ void CWndMain::OnCreate() {
     wss_ = std::make_unique<CSocketWSS>(this);
     ws_->UseOnLinkTarget(&onLinkTarget_);
     wss_->UseOnLinkTarget(&onLinkTarget_);
+    // As when a USB port goes: a request waiting on a link that has closed gets no reply now,
+    // and ends as its time limit would have ended it, without waiting that long.
+    ws_->SetLinkClosedHandler([this] {
+        if (connectType_ == CONNECT_WS) EndAllWaits(LIBERR_TIMEOUT);
+    });
+    wss_->SetLinkClosedHandler([this] {
+        if (connectType_ == CONNECT_WSS) EndAllWaits(LIBERR_TIMEOUT);
+    });
     CreateSerialPort();
     Reset();
     requests_.clear();
@@ -131,7 +140,7 @@ void CWndMain::Disconnect() {
             ws_->CloseSocket();
             break;
         case CONNECT_WSS:
-            wss_->CloseSecure();
+            SecureTeardown();
             break;
         case CONNECT_USB:
             connectType_ = CONNECT_NONE;
@@ -146,6 +155,9 @@ void CWndMain::Disconnect() {
 void CWndMain::SecureTeardown() {
     wss_->CloseSecure();
     connectType_ = CONNECT_NONE;
+    // The login password (and what was derived from it) belongs to the link just ended.
+    SecureZero(wssPassword_.bytes.data(), wssPassword_.bytes.size());
+    ClearSecrets();
 }
 
 int CWndMain::ConnectWS(const std::string& host, const std::string& path, int port) {
@@ -157,7 +169,7 @@ int CWndMain::ConnectWS(const std::string& host, const std::string& path, int po
 }
 
 int CWndMain::ConnectWSS(const std::string& host, const std::string& path, int port,
-                         const std::string& user, const std::string& password) {
+                         std::string_view user, std::string_view password) {
     if (connectType_ != CONNECT_NONE) return connectType_;
     connectType_ = CONNECT_WSS;
     assembler_.SetMode(FrameAssembler::Mode::Messages);

@@ -82,7 +82,8 @@ class CWndMain : public platform::MessageWindow {
     // type is set they do nothing and return it.
     int ConnectWS(const std::string& host, const std::string& path, int port);
     int ConnectWSS(const std::string& host, const std::string& path, int port,
-                   const std::string& user, const std::string& password);
+                   std::string_view user, std::string_view password);
+    // Closes the secure link and wipes the passwords the session and the link were given.
     void SecureTeardown();
 
     // Sends raw frame bytes over the current transport; the bytes written, 0 when nothing was.

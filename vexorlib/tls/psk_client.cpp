@@ -29,8 +29,18 @@ unsigned PskClientCallback(SSL* ssl, const char* hint, char* identity,
 
 }  // namespace
 
-PskCredentials::~PskCredentials() {
-    if (!password.empty()) SecureZero(password.data(), password.size());
+void PskCredentials::Set(std::string_view newUser, std::string_view newPassword) {
+    Wipe();
+    // Assigned, not built as temporaries: a buffer that grows gives back only wiped bytes.
+    user.assign(newUser);
+    password.assign(newPassword);
+}
+
+void PskCredentials::Wipe() {
+    SecureZero(user.data(), user.size());
+    SecureZero(password.data(), password.size());
+    user.clear();
+    password.clear();
 }
 
 SSL_CTX* CreatePskClientContext() {

@@ -28,11 +28,14 @@ inline constexpr size_t kPskHexSaltMax = 64;
 SSL_CTX* CreatePskClientContext();
 
 // User name and password of one connection, reached by the PSK callback through the SSL object.
-// The password is wiped when the object goes.
+// Both are wiped by Wipe, by the next Set and when the object goes.
 struct PskCredentials {
     std::string user;
     std::string password;
-    ~PskCredentials();
+    // Copies both in place of the wiped old ones.
+    void Set(std::string_view newUser, std::string_view newPassword);
+    void Wipe();
+    ~PskCredentials() { Wipe(); }
 };
 
 // Joins `credentials` (not owned; must outlive the handshake) to `ssl`. Without credentials the

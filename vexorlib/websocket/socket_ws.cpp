@@ -27,6 +27,10 @@ void CSocketWS::OnConnectionLost() {
     PostStatus(codes_.closed);
 }
 
+void CSocketWS::OnWriteFailed(int) {
+    OnConnectionLost();
+}
+
 void CSocketWS::OnUpgradeRefused(int) { OnConnectionLost(); }
 
 }  // namespace vexor

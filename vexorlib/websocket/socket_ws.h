@@ -21,6 +21,7 @@ protected:
     void OnTcpBytes(std::span<const std::uint8_t> bytes) override;
     bool WritePlain(std::span<const std::uint8_t> bytes) override;
     void OnConnectionLost() override;
+    void OnWriteFailed(int error) override;
     void OnUpgradeRefused(int httpStatus) override;
 };
 

@@ -2,9 +2,9 @@
 
 #include <QLoggingCategory>
 #include <QMetaObject>
+#include <algorithm>
 
 #include "vexorlib.h"
-#include "vexorlib/crypto/secure_zero.h"
 #include "vexorlib/session/session_messages.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcWebSocket)
@@ -22,10 +22,6 @@ int SocketIndex() {
     return index;
 }
 
-std::string CutCredential(const std::string& text) {
-    return text.substr(0, CSocketWSS::kMaxCredential);
-}
-
 }  // namespace
 
 CSocketWSS::CSocketWSS(platform::MessageWindow* session)
@@ -38,12 +34,11 @@ CSocketWSS::~CSocketWSS() {
 }
 
 void CSocketWSS::StartConnect(const std::string& host, const std::string& path, int port,
-                              const std::string& user, const std::string& password) {
+                              std::string_view user, std::string_view password) {
     CloseSecure();
     closeReason_ = kCloseNone;
-    SecureZero(credentials_.password.data(), credentials_.password.size());
-    credentials_.user = CutCredential(user);
-    credentials_.password = CutCredential(password);
+    // Straight into the wiped fields: no copy of the password is made on the way.
+    credentials_.Set(user.substr(0, kMaxCredential), password.substr(0, kMaxCredential));
 
     context_ = CreatePskClientContext();
     connector_ = context_ ? COpenSSLConnector::Create(context_, this) : nullptr;
@@ -67,6 +62,8 @@ void CSocketWSS::CloseSecure() {
     tlsState_ = TLS_IDLE;
     wsState_ = WS_IDLE;
     ReleaseTls();
+    // The pre-shared key is made during the handshake; the password has no use after the link.
+    credentials_.Wipe();
 }
 
 void CSocketWSS::ReleaseTls() {
@@ -106,17 +103,19 @@ void CSocketWSS::OnTcpBytes(std::span<const std::uint8_t> bytes) {
 }
 
 bool CSocketWSS::WritePlain(std::span<const std::uint8_t> bytes) {
-    if (!CanCarryFrames()) return false;
-    while (!bytes.empty()) {
+    do {
+        // The ciphertext of each chunk is written at once; a write that fails closes the link.
+        if (!CanCarryFrames()) return false;
         const std::size_t n = std::min(bytes.size(), kConnectorChunkSize);
-        if (!connector_->QueueSend(bytes.data(), n)) return false;
+        if (n > 0 && !connector_->QueueSend(bytes.data(), n)) return false;
         bytes = bytes.subspan(n);
-    }
-    return true;
+    } while (!bytes.empty());
+    return CanCarryFrames();
 }
 
 void CSocketWSS::OnSendCipher(const uint8_t* data, size_t length) {
-    if (!WriteTcp({data, length})) qCDebug(lcWebSocket) << "ciphertext could not be queued";
+    // A failed write has closed the link and reported it (OnWriteFailed).
+    WriteTcp({data, length});
 }
 
 void CSocketWSS::OnPlainReceived() {
@@ -167,6 +166,12 @@ void CSocketWSS::OnConnectionLost() {
     PostStatus(reason == kCloseLoginFailed    ? DEVSTAT_LOGIN_FAILED
                : reason == kCloseAccessDenied ? DEVSTAT_ACCESS_DENIED
                                               : codes_.closed);
+}
+
+void CSocketWSS::OnWriteFailed(int error) {
+    // A send error reports the link closed, whatever the device's alerts said before.
+    CloseSecure();
+    PostStatus(codes_.closed, error);
 }
 
 void CSocketWSS::OnUpgradeRefused(int httpStatus) {

@@ -4,6 +4,7 @@
 #include <openssl/ssl.h>
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "vexorlib/tls/openssl_connector.h"
@@ -26,8 +27,11 @@ public:
     explicit CSocketWSS(platform::MessageWindow* session);
     ~CSocketWSS() override;
 
+    // User and password serve the pre-shared key; they are kept, each cut to kMaxCredential
+    // bytes, until the link is closed.
     void StartConnect(const std::string& host, const std::string& path, int port,
-                      const std::string& user, const std::string& password);
+                      std::string_view user, std::string_view password);
+    // Closes the link without a status and wipes the credentials.
     void CloseSecure();
 
     TlsState tlsState() const { return tlsState_; }
@@ -40,6 +44,8 @@ protected:
     bool WritePlain(std::span<const std::uint8_t> bytes) override;
     bool CanCarryFrames() const override;
     void OnConnectionLost() override;
+    void OnWriteFailed(int error) override;
+    void OnConnectFailed() override { CloseSecure(); }
     void OnUpgradeRefused(int httpStatus) override;
 
 private:

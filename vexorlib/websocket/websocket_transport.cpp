@@ -62,13 +62,20 @@ void WebSocketTransport::OpenTcp(const std::string& host, const std::string& pat
 
 void WebSocketTransport::CloseTcp(bool sendCloseFrame) {
     ++generation_;
+    const bool wasUp = connected_ && socket_ != nullptr;
     if (socket_ != nullptr) {
-        if (sendCloseFrame && connected_ && link_.upgraded()) WritePlain(link_.CloseFrame());
+        if (sendCloseFrame && connected_ && link_.upgraded()) {
+            // Closing anyway: a close frame that cannot be written changes nothing.
+            closing_ = true;
+            WritePlain(link_.CloseFrame());
+            closing_ = false;
+        }
         Retire(socket_);
         socket_ = nullptr;
     }
     connected_ = false;
     link_.Reset();
+    if (wasUp && linkClosed_) linkClosed_();
 }
 
 void WebSocketTransport::Retire(QTcpSocket* socket) {
@@ -79,7 +86,8 @@ void WebSocketTransport::Retire(QTcpSocket* socket) {
         socket->abort();
         socket->deleteLater();
     });
-    if (socket->state() == QAbstractSocket::ConnectedState) {
+    // A socket whose write failed is connected in name only: Qt has closed it underneath.
+    if (socket->state() == QAbstractSocket::ConnectedState && socket->isValid()) {
         socket->disconnectFromHost();
     } else {
         socket->abort();
@@ -90,8 +98,14 @@ void WebSocketTransport::Retire(QTcpSocket* socket) {
 bool WebSocketTransport::WriteTcp(std::span<const std::uint8_t> bytes) {
     if (socket_ == nullptr || !connected_) return false;
     // The socket queues what the kernel does not take yet and writes it when it can.
-    return socket_->write(reinterpret_cast<const char*>(bytes.data()),
-                          static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
+    const auto size = static_cast<qint64>(bytes.size());
+    if (socket_->write(reinterpret_cast<const char*>(bytes.data()), size) == size) return true;
+    // A failed write (the peer reset the connection, the pipe broke) makes Qt close an
+    // unbuffered socket without a word: no disconnected or errorOccurred follows, and no read
+    // notification either. Unless it is ended here, the link stays up in name for good.
+    qCDebug(lcWebSocket) << "write to" << host_.c_str() << "failed:" << socket_->errorString();
+    if (!closing_) OnWriteFailed(static_cast<int>(socket_->error()));
+    return false;
 }
 
 int WebSocketTransport::SendFrame(std::span<const std::uint8_t> payload) {
@@ -157,7 +171,7 @@ void WebSocketTransport::OnError(QAbstractSocket::SocketError error) {
         return;
     }
     qCDebug(lcWebSocket) << "connect to" << host_.c_str() << "failed:" << error;
-    CloseTcp(false);
+    OnConnectFailed();
     PostStatus(codes_.connectFailed);
 }
 

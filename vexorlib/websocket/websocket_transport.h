@@ -8,6 +8,7 @@
 #include <QTcpSocket>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -43,6 +44,10 @@ class WebSocketTransport : public QObject {
     bool SendOpeningRequest();
     // The session's on-link target, consulted by every connect; it outlives the transport.
     void UseOnLinkTarget(const OnLinkTarget* target) { onLink_ = target; }
+    // Called, at once and before any status is posted, whenever a connection that was up ends:
+    // closed by us, by the peer, or by a failed read or write. Nothing waiting on it will be
+    // answered now.
+    void SetLinkClosedHandler(std::function<void()> handler) { linkClosed_ = std::move(handler); }
 
   protected:
     void OpenTcp(const std::string& host, const std::string& path, int port);
@@ -51,6 +56,8 @@ class WebSocketTransport : public QObject {
     void PostStatus(int code, std::intptr_t stage = 0);
     // Bytes of the WebSocket stream, from the socket or out of TLS.
     void LinkReceive(std::span<const std::uint8_t> bytes);
+    // False when nothing could be written. A write that failed on an open connection (a reset or
+    // a broken pipe) has ended it through OnWriteFailed by the time this returns.
     bool WriteTcp(std::span<const std::uint8_t> bytes);
     QTcpSocket* socket() const { return socket_; }
 
@@ -61,6 +68,10 @@ class WebSocketTransport : public QObject {
     virtual bool CanCarryFrames() const { return connected_; }
     // The connection ended without our asking (peer close, error, protocol failure).
     virtual void OnConnectionLost() = 0;
+    // A write on the open connection failed; `error` is the socket's error code.
+    virtual void OnWriteFailed(int error) = 0;
+    // The TCP connection could not be made; the carrier closes what it had begun.
+    virtual void OnConnectFailed() { CloseTcp(false); }
     // The opening reply was no upgrade.
     virtual void OnUpgradeRefused(int httpStatus) = 0;
 
@@ -86,8 +97,10 @@ class WebSocketTransport : public QObject {
     WebSocketLink link_;
     std::string host_;
     std::string path_;
+    std::function<void()> linkClosed_;
     bool connected_ = false;
     bool stage2Raised_ = false;
+    bool closing_ = false;  // CloseTcp is writing the close frame
     // Bumped by every close, so work queued for an earlier connection is dropped.
     unsigned generation_ = 0;
 };
