@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QStandardPaths>
+#include <cstdio>
 
 #include "app/profile_file.h"
 
@@ -15,6 +16,11 @@ namespace {
 const QString kPreference = QStringLiteral("Preference");
 const QString kList = QStringLiteral("List");
 const QString kOnline = QStringLiteral("Online");
+
+void ReportUnreadable(const QString& path, const QString& reason, const char* consequence) {
+    std::fprintf(stderr, "mxbeacon: %s cannot be read (%s): %s, and the file is left as it is\n",
+                 qPrintable(path), qPrintable(reason), consequence);
+}
 }  // namespace
 
 QString GetProgramFolder() {
@@ -30,6 +36,10 @@ QString GetIniFilePath() {
 
 void LoadAppSettings(AppSettings& settings) {
     const ProfileFile ini(GetIniFilePath());
+    settings.iniUnreadable = ini.state() == ProfileFile::State::kUnreadable;
+    if (settings.iniUnreadable) {
+        ReportUnreadable(GetIniFilePath(), ini.ReadError(), "the program starts on its defaults");
+    }
     const int n = AppSettings::kTextUnits;
     settings.path = ini.GetString(kOnline, QStringLiteral("Path"), QString(), n);
     settings.head1 = ini.GetString(kList, QStringLiteral("Head1"), QString(), n);
@@ -43,7 +53,13 @@ void LoadAppSettings(AppSettings& settings) {
 }
 
 bool SaveAppSettings(const AppSettings& settings) {
+    // What could not be read is not known: writing would lose it.
+    if (settings.iniUnreadable) return false;
     ProfileFile ini(GetIniFilePath());
+    if (ini.state() == ProfileFile::State::kUnreadable) {
+        ReportUnreadable(GetIniFilePath(), ini.ReadError(), "the preferences are not saved");
+        return false;
+    }
     ini.Set(kPreference, QStringLiteral("Response Type"), QString::number(settings.responseType));
     ini.Set(kPreference, QStringLiteral("Response Time"), QString::number(settings.responseTime));
     ini.Set(kPreference, QStringLiteral("Language"), QString::number(settings.language));

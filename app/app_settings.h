@@ -19,6 +19,10 @@ struct AppSettings {
     QString head1;              // column layouts of the Local, Remote and USB lists
     QString head2;
     QString head3;
+
+    // Not a preference: set by LoadAppSettings when the .ini file is there but could not be read,
+    // so that SaveAppSettings does not replace it with the few keys the program writes.
+    bool iniUnreadable = false;
 };
 
 // The one record of the running program.
@@ -33,10 +37,12 @@ QString GetProgramFolder();
 // The .ini file in the program folder, which is created when missing (a failure is ignored).
 QString GetIniFilePath();
 
-// Fills the record from the .ini file; missing keys give their defaults.
+// Fills the record from the .ini file; missing keys give their defaults. A file that is there
+// but cannot be read gives every default and is reported on standard error.
 void LoadAppSettings(AppSettings& settings);
-// Writes [Preference] and [List]; [Online] Path is never written. False when the file could not
-// be written.
+// Writes [Preference] and [List]; [Online] Path is never written, and every other line keeps its
+// bytes. False when the file could not be written, or could not be read (now or at the load),
+// in which case it is left as it is.
 bool SaveAppSettings(const AppSettings& settings);
 
 }  // namespace mxbeacon

@@ -4,6 +4,7 @@
 #include "app/controls/message_box.h"
 #include "app/main_window.h"
 #include "app/page_messages.h"
+#include "platform/core/usb_serial_ports.h"
 #include "platform/ui/controls.h"
 
 namespace mxbeacon {
@@ -60,7 +61,23 @@ void CDlgUSB::OnOpenPort() {
     if (main != nullptr && main->SendMessage(WM_CONNECT_USB, port, 0) == 1) ShowPortState(true);
 }
 
+void CDlgUSB::ReopenPort() {
+    const int selected = m_comboPort->currentIndex();
+    if (selected < 0) return;
+    // After a Save the device restarts and its port is away for a while: it is opened once it is
+    // back and free, within the limit the library gives a port after the firmware switch. A port
+    // that stays away is opened all the same, and that open says what went wrong.
+    const std::string path = platform::UsbSerialPortPath(GetUSBPort(selected));
+    const auto keepWaiting = [this] { return m_bWaitingForPort && window()->isVisible(); };
+    m_bWaitingForPort = true;
+    platform::WaitForSerialPort(path, m_nPortReturnLimitMs, keepWaiting);
+    const bool open = keepWaiting();  // not when Close was pressed or the program is ending
+    m_bWaitingForPort = false;
+    if (open) OnOpenPort();
+}
+
 void CDlgUSB::OnClosePort() {
+    m_bWaitingForPort = false;
     if (MessageTarget* main = MainWindow()) {
         main->SendMessage(WM_DISCONNECT, 0, 0);
         main->SendMessage(WM_CLEAR_DEVICE, 0, 0);
@@ -78,7 +95,7 @@ LRESULT CDlgUSB::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         if (id == kOpen && code == BN_CLICKED) {
-            OnOpenPort();
+            if (!m_bWaitingForPort) OnOpenPort();  // the port is opened when it is back
             return 0;
         }
         if (id == kClose && code == BN_CLICKED) {
@@ -93,7 +110,7 @@ LRESULT CDlgUSB::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         if (wParam == kTimerReopen) {
             KillTimer(kTimerReopen);
-            OnOpenPort();
+            ReopenPort();
             return 0;
         }
     }

@@ -3,8 +3,10 @@
 // opens, Open and Close, and the connected device's row.
 
 #include <QComboBox>
+#include <cstdint>
 
 #include "app/device_record_page.h"
+#include "platform/core/serial_port.h"
 
 namespace mxbeacon {
 
@@ -17,7 +19,7 @@ class CDlgUSB : public CDeviceRecordPage {
     static constexpr int kClose = 1094;
     // Timers.
     static constexpr int kTimerCloseList = 1;  // the empty list closes after 100 ms
-    static constexpr int kTimerReopen = 2;     // armed by the main dialog
+    static constexpr int kTimerReopen = 2;     // armed by the main dialog; waits for the port
 
     CDlgUSB() : CDeviceRecordPage(kTemplate) {}
 
@@ -25,6 +27,9 @@ class CDlgUSB : public CDeviceRecordPage {
     void ResetUSBPage();
 
     QComboBox* m_comboPort = nullptr;
+    // How long the reopen waits for the port: the library's limit after the firmware switch.
+    // Tests shorten it.
+    std::uint32_t m_nPortReturnLimitMs = platform::kSerialPortReturnLimitMs;
 
   protected:
     bool OnInitDialog() override;
@@ -35,9 +40,14 @@ class CDlgUSB : public CDeviceRecordPage {
   private:
     void OnPortDropDown();
     void OnOpenPort();
+    // The reopen timer: waits for the port to be back, then opens it.
+    void ReopenPort();
     void OnClosePort();
     // Open: the combo disabled and Close shown; closed: the combo enabled and Open shown.
     void ShowPortState(bool open);
+
+    // Set while ReopenPort waits; Open does nothing then, and Close ends the wait.
+    bool m_bWaitingForPort = false;
 };
 
 }  // namespace mxbeacon

@@ -1,8 +1,11 @@
 #include "app/profile_file.h"
 
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QSaveFile>
-#include <QStringDecoder>
+#include <cerrno>
+#include <cstring>
 #include <limits>
 
 namespace mxbeacon {
@@ -15,7 +18,60 @@ std::optional<QString> SectionName(const QString& line) {
     return t.mid(1, close - 1).trimmed();
 }
 
+QString DecodeProfileText(QByteArrayView bytes) {
+    QString out;
+    out.reserve(bytes.size());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        qsizetype length = 0;
+        char32_t code = 0;
+        char32_t lowest = 0;
+        if (lead < 0x80) {
+            out += QChar(lead);
+            ++i;
+            continue;
+        }
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            code = lead & 0x1F;
+            lowest = 0x80;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            code = lead & 0x0F;
+            lowest = 0x800;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            code = lead & 0x07;
+            lowest = 0x10000;
+        }
+        bool whole = length > 0 && i + length <= n;
+        for (qsizetype k = 1; whole && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(bytes[i + k]);
+            whole = (next & 0xC0) == 0x80;
+            code = (code << 6) | (next & 0x3F);
+        }
+        whole = whole && code >= lowest && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+        if (whole) {
+            // By code unit: a U+FEFF here is text, not a mark for a decoder to drop.
+            if (QChar::requiresSurrogates(code)) {
+                out += QChar(QChar::highSurrogate(code));
+                out += QChar(QChar::lowSurrogate(code));
+            } else {
+                out += QChar(static_cast<char16_t>(code));
+            }
+            i += length;
+        } else {
+            return QString::fromLatin1(bytes);
+        }
+    }
+    return out;
+}
+
 namespace {
+
+const QByteArray kByteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
 
 // The key of a "Key=Value" line, or nothing.
 std::optional<QString> KeyName(const QString& line) {
@@ -41,40 +97,88 @@ bool SameName(const QString& a, const QString& b) {
 }  // namespace
 
 ProfileFile::ProfileFile(QString path) : path_(std::move(path)) {
-    QFile file(path_);
-    if (!file.open(QIODevice::ReadOnly)) return;
-    if (file.size() > kMaxFileBytes) {
-        tooLarge_ = true;
+    const QString tooLarge = QStringLiteral("larger than %1 bytes").arg(kMaxFileBytes);
+    // Only a regular file is opened: a FIFO or device at the path could block or never end.
+    struct stat info {};
+    if (::stat(QFile::encodeName(path_).constData(), &info) != 0) {
+        // No file, or no folder for it: the defaults, and a save creates it where it can.
+        if (errno != ENOENT && errno != ENOTDIR) {
+            MarkUnreadable(QString::fromLocal8Bit(std::strerror(errno)));
+        }
         return;
     }
-    Parse(file.read(kMaxFileBytes));
+    if (!S_ISREG(info.st_mode)) {
+        MarkUnreadable(QStringLiteral("not a regular file"));
+        return;
+    }
+    if (info.st_size > kMaxFileBytes) {
+        MarkUnreadable(tooLarge);
+        return;
+    }
+    QFile file(path_);
+    if (!file.open(QIODevice::ReadOnly)) {
+        MarkUnreadable(file.errorString());
+        return;
+    }
+    const QByteArray text = file.read(kMaxFileBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+        MarkUnreadable(file.errorString());
+        return;
+    }
+    if (text.size() > kMaxFileBytes) {
+        MarkUnreadable(tooLarge);
+        return;
+    }
+    Parse(text);
+    state_ = State::kRead;
 }
 
 ProfileFile ProfileFile::FromText(const QByteArray& text) {
     ProfileFile profile;
     profile.Parse(text.left(kMaxFileBytes));
+    profile.state_ = State::kRead;
     return profile;
 }
 
-void ProfileFile::Parse(const QByteArray& raw) {
-    QByteArray text = raw;
-    if (text.startsWith("\xEF\xBB\xBF")) {
-        bom_ = true;
-        text.remove(0, 3);
+void ProfileFile::MarkUnreadable(const QString& reason) {
+    state_ = State::kUnreadable;
+    readError_ = reason;
+    lines_.clear();
+}
+
+void ProfileFile::Parse(const QByteArray& text) {
+    lines_.clear();
+    bool endSeen = false;
+    qsizetype at = 0;
+    while (at < text.size()) {
+        const qsizetype feed = text.indexOf('\n', at);
+        Line line;
+        if (feed < 0) {
+            line.text = text.mid(at);  // the last line has no end
+            at = text.size();
+        } else {
+            const bool crlf = feed > at && text[feed - 1] == '\r';
+            line.text = text.mid(at, feed - at - (crlf ? 1 : 0));
+            line.end = crlf ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
+            if (!endSeen) eol_ = line.end;
+            endSeen = true;
+            at = feed + 1;
+        }
+        lines_.push_back(std::move(line));
     }
-    if (text.contains("\r\n")) eol_ = QStringLiteral("\r\n");
-    // Only the first mark is the file's; a decoder that dropped a second one would read the
-    // line behind it differently after the file is written back.
-    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-    QString all = decode(text);
-    all.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    lines_ = all.split(QLatin1Char('\n'));
-    if (!lines_.isEmpty() && lines_.back().isEmpty()) lines_.removeLast();
+}
+
+QString ProfileFile::LineText(qsizetype index) const {
+    QByteArrayView bytes(lines_[index].text);
+    // Only the first mark is the file's; a second one belongs to the line and keeps the line
+    // from reading as a header, as it did before the file was written back.
+    if (index == 0 && bytes.startsWith(kByteOrderMark)) bytes = bytes.sliced(3);
+    return DecodeProfileText(bytes);
 }
 
 qsizetype ProfileFile::FindSection(const QString& section) const {
     for (qsizetype i = 0; i < lines_.size(); ++i) {
-        const std::optional<QString> name = SectionName(lines_[i]);
+        const std::optional<QString> name = SectionName(LineText(i));
         if (name && SameName(*name, section)) return i;
     }
     return -1;
@@ -82,11 +186,22 @@ qsizetype ProfileFile::FindSection(const QString& section) const {
 
 qsizetype ProfileFile::FindKey(qsizetype header, const QString& key) const {
     for (qsizetype i = header + 1; i < lines_.size(); ++i) {
-        if (SectionName(lines_[i])) break;
-        const std::optional<QString> name = KeyName(lines_[i]);
+        const QString text = LineText(i);
+        if (SectionName(text)) break;
+        const std::optional<QString> name = KeyName(text);
         if (name && SameName(*name, key)) return i;
     }
     return -1;
+}
+
+void ProfileFile::InsertLine(qsizetype index, const QByteArray& text) {
+    Line line{text, eol_};
+    if (index == lines_.size() && !lines_.isEmpty() && lines_.back().end.isEmpty()) {
+        // The file ends without a line end and goes on doing so after the new last line.
+        lines_.back().end = eol_;
+        line.end.clear();
+    }
+    lines_.insert(index, std::move(line));
 }
 
 std::optional<QString> ProfileFile::Get(const QString& section, const QString& key) const {
@@ -94,7 +209,7 @@ std::optional<QString> ProfileFile::Get(const QString& section, const QString& k
     if (header < 0) return std::nullopt;
     const qsizetype line = FindKey(header, key);
     if (line < 0) return std::nullopt;
-    return ValueOf(lines_[line]);
+    return ValueOf(LineText(line));
 }
 
 QString ProfileFile::GetString(const QString& section, const QString& key, const QString& fallback,
@@ -137,35 +252,37 @@ void ProfileFile::Set(const QString& section, const QString& key, const QString&
     QString clean = value;
     clean.replace(QLatin1Char('\r'), QLatin1Char(' '));
     clean.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    qsizetype header = FindSection(section);
+    const qsizetype header = FindSection(section);
     if (header < 0) {
-        lines_ << QLatin1Char('[') + section + QLatin1Char(']');
-        lines_ << key + QLatin1Char('=') + clean;
+        InsertLine(lines_.size(), (QLatin1Char('[') + section + QLatin1Char(']')).toUtf8());
+        InsertLine(lines_.size(), (key + QLatin1Char('=') + clean).toUtf8());
         return;
     }
     const qsizetype line = FindKey(header, key);
     if (line >= 0) {
-        const QString existing = lines_[line].left(lines_[line].indexOf(QLatin1Char('=')));
-        lines_[line] = existing + QLatin1Char('=') + clean;
+        if (ValueOf(LineText(line)) == clean) return;  // its bytes stay as they are
+        QByteArray& text = lines_[line].text;
+        text = text.left(text.indexOf('=') + 1) + clean.toUtf8();
         return;
     }
     // After the section's last line that is not blank.
     qsizetype insertAt = header + 1;
-    for (qsizetype i = header + 1; i < lines_.size() && !SectionName(lines_[i]); ++i) {
-        if (!lines_[i].trimmed().isEmpty()) insertAt = i + 1;
+    for (qsizetype i = header + 1; i < lines_.size(); ++i) {
+        const QString text = LineText(i);
+        if (SectionName(text)) break;
+        if (!text.trimmed().isEmpty()) insertAt = i + 1;
     }
-    lines_.insert(insertAt, key + QLatin1Char('=') + clean);
+    InsertLine(insertAt, (key + QLatin1Char('=') + clean).toUtf8());
 }
 
 QByteArray ProfileFile::ToText() const {
     QByteArray out;
-    if (bom_) out += "\xEF\xBB\xBF";
-    for (const QString& line : lines_) out += (line + eol_).toUtf8();
+    for (const Line& line : lines_) out += line.text + line.end;
     return out;
 }
 
 bool ProfileFile::Save() const {
-    if (tooLarge_ || path_.isEmpty()) return false;
+    if (state_ == State::kUnreadable || path_.isEmpty()) return false;
     QSaveFile file(path_);
     if (!file.open(QIODevice::WriteOnly)) return false;
     const QByteArray text = ToText();

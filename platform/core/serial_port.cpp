@@ -9,10 +9,13 @@
 #include <QLoggingCategory>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "platform/core/event_wait.h"
 #include "platform/core/tick_count.h"
+#include "platform/core/wait_clock.h"
 
 Q_LOGGING_CATEGORY(lcSerial, "platform.serial")
 
@@ -65,6 +68,22 @@ SerialOpenResult CheckSerialPort(const std::string& path) {
     }
     ::close(fd);
     return SerialOpenResult::kOk;
+}
+
+bool WaitForSerialPort(const std::string& path, std::uint32_t limitMs,
+                       const std::function<bool()>& keepWaiting) {
+    const auto now = [] {
+        const SteppedWaitClock* clock = SteppedWaitClock::Active();
+        return clock != nullptr ? clock->Now() : TickCount();
+    };
+    const auto goOn = [&keepWaiting] { return !keepWaiting || keepWaiting(); };
+    const std::uint32_t start = now();
+    for (;;) {
+        if (CheckSerialPort(path) == SerialOpenResult::kOk) return true;
+        const std::uint32_t elapsed = now() - start;
+        if (!goOn() || elapsed >= limitMs) return false;
+        WaitWhile(goOn, std::min(kSerialPortReturnPollMs, limitMs - elapsed));
+    }
 }
 
 SerialPort::SerialPort(QObject* parent) : QObject(parent) {}

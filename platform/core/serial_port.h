@@ -15,15 +15,25 @@ class QSocketNotifier;
 namespace platform {
 
 enum class SerialOpenResult {
-    kOk = 0,        // (check) present and free; (open) opened
-    kNotFound = 1,  // no such port
-    kInUse = 2,     // another holder has it
+    kOk = 0,            // (check) present and free; (open) opened
+    kNotFound = 1,      // no such port
+    kInUse = 2,         // another holder has it
     kNoPermission = 3,  // the user may not open it (not in the port's group)
-    kFailed = -1,   // anything else (the reason goes to the debug log)
+    kFailed = -1,       // anything else (the reason goes to the debug log)
 };
 
 // Opens the port exclusively and closes it again at once.
 SerialOpenResult CheckSerialPort(const std::string& path);
+
+// A restarting device's port goes away and comes back: this long at most, looked for this often.
+inline constexpr std::uint32_t kSerialPortReturnLimitMs = 10000;
+inline constexpr std::uint32_t kSerialPortReturnPollMs = 100;
+
+// Waits, dispatching the thread's events (event_wait.h), until CheckSerialPort finds the port
+// present and free, at most `limitMs` on the waits' clock (wait_clock.h). True once it is; false
+// when the limit passed without it, or as soon as `keepWaiting` (when given) answers false.
+bool WaitForSerialPort(const std::string& path, std::uint32_t limitMs = kSerialPortReturnLimitMs,
+                       const std::function<bool()>& keepWaiting = {});
 
 class SerialPort : public QObject {
     Q_OBJECT

@@ -45,7 +45,7 @@ TEST(AppSettingsFile, OtherLinesKeysAndOnlinePathStayWhereTheyWere) {
     ASSERT_TRUE(SaveAppSettings(s));
     EXPECT_EQ(home.ReadIni(),
               "; my notes\n[Online]\nPath = https://updates.example.invalid/locator.txt \n"
-              "[preference]\nresponse type =0\nExtra=keep me\nResponse Time=4\nLanguage=0\n"
+              "[preference]\nresponse type = 0\nExtra=keep me\nResponse Time=4\nLanguage=0\n"
               "Width=780\nHeight=500\n\n[Other]\na=b\n[List]\nHead1=\nHead2=\nHead3=\n");
 }
 
@@ -89,6 +89,33 @@ TEST(ProfileFileValues, TextsAreCutToTheirCapacityOnWholeCharacters) {
     // A character outside the basic plane is two units; half of it is never kept.
     p = ProfileFile::FromText(QStringLiteral("[L]\nK=ab\U0001F600\n").toUtf8());
     EXPECT_EQ(p.GetString(QStringLiteral("L"), QStringLiteral("K"), {}, 3), QStringLiteral("ab"));
+}
+
+// Text is UTF-8 where the bytes are UTF-8 throughout; other bytes read as Latin-1 characters.
+TEST(ProfileFileValues, BytesReadAsUtf8ElseLatin1) {
+    const struct {
+        QByteArray bytes;
+        QString text;
+    } cases[] = {
+        {"plain", QStringLiteral("plain")},
+        {"Jos\xC3\xA9 \xED\x95\x9C \xF0\x9F\x98\x80",
+         QStringLiteral("Jos\u00E9 \uD55C \U0001F600")},
+        {"Jos\xE9", QStringLiteral("Jos\u00E9")},
+        // EUC-KR: D1 B1 alone would be a UTF-8 character, but the whole is not UTF-8.
+        {"\xC7\xD1\xB1\xDB", QStringLiteral("\u00C7\u00D1\u00B1\u00DB")},
+        {"\xC3\xA9\xE9", QStringLiteral("\u00C3\u00A9\u00E9")},            // mixed
+        {"\xED\x95", QStringLiteral("\u00ED\u0095")},                      // cut short
+        {"\xC0\x80", QStringLiteral("\u00C0\u0080")},                      // overlong
+        {"\xED\xA0\x80", QStringLiteral("\u00ED\u00A0\u0080")},            // a surrogate
+        {"\xF4\x90\x80\x80", QStringLiteral("\u00F4\u0090\u0080\u0080")},  // above U+10FFFF
+        {"\xEF\xBB\xBFx", QStringLiteral("\uFEFFx")},                      // a mark inside is text
+    };
+    for (const auto& c : cases) {
+        const QString text = DecodeProfileText(c.bytes);
+        EXPECT_EQ(text, c.text) << c.bytes.toHex().constData();
+        // Read back as it was read, the text gives the same bytes again.
+        EXPECT_EQ(c.bytes.isValidUtf8() ? text.toUtf8() : text.toLatin1(), c.bytes);
+    }
 }
 
 TEST(ProfileFileWriting, LineEndingsAndByteOrderMarkAreKeptAndValuesCannotAddLines) {

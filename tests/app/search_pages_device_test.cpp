@@ -1,13 +1,16 @@
 // The Remote and USB pages inside the main dialog against the simulated device: a typed address
 // on loopback, and the simulator's terminal behind the test hook's COM port.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
 
 #include "app/controls/text_convert.h"
 #include "platform/core/event_wait.h"
+#include "platform/core/serial_port.h"
 #include "tests/app/devsim_wss.h"
 #include "tests/app/main_dialog_fixture.h"
 #include "tests/app/search_pages_fixture.h"
@@ -171,29 +174,68 @@ TEST_F(UsbPage, ARefusedLoginOpensThePortAgain) {
     EXPECT_EQ(test::Texts(answers), std::vector<QString>{test::String(111)});
 }
 
-// Save over USB: the device restarts behind the open port, and the page opens the port again 200 ms
-// later and shows the device once more (a device back within that time; a slower one gets 112).
-TEST_F(UsbPage, SaveRestartsTheDeviceAndThePageOpensThePortAgain) {
-    ASSERT_TRUE(Start({"--return-delay", "50"}));
+// Save over USB: the device restarts behind the open port, and the page opens the port again once
+// it is back, however long the device takes within the limit, and shows the device once more.
+TEST_F(UsbPage, SaveRestartsTheDeviceAndThePageOpensThePortAgainWhenItIsBack) {
+    for (const int returnDelayMs : {50, 1500, 3000}) {
+        SCOPED_TRACE(returnDelayMs);
+        sim.Stop();
+        ASSERT_TRUE(Start({"--return-delay", QString::number(returnDelayMs)}));
+        ScopedModalScript script(kLimitMs);
+        ScopedMessageBoxAnswers answers;  // the saved message is closed at once
+        test::RunMainDialog(script, [&](CmxBeaconDlg& main) {
+            CDlgUSB& page = main.m_dlgUSB;
+            OpenFromList(page);
+            ASSERT_TRUE(IsOpenState(page));
+            ASSERT_TRUE(main.m_tabSettings->isVisible());
+            main.ClickButton(CmxBeaconDlg::kSave);
+            EXPECT_TRUE(page.IsTimerRunning(CDlgUSB::kTimerReopen));
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return !page.IsTimerRunning(CDlgUSB::kTimerReopen) && IsOpenedUSB() == 1 &&
+                           main.m_tabSettings->isVisible();
+                },
+                kLimitMs));
+            EXPECT_TRUE(IsOpenState(page));
+            EXPECT_EQ(page.m_list->GetItemCount(), 1);
+            CloseUSB();
+        });
+        EXPECT_EQ(test::Texts(answers), std::vector<QString>{test::String(131)});
+        EXPECT_EQ(script.TimedOut(), 0);
+    }
+}
+
+// A port that does not come back: the page gives up after the limit with 112 (a limit shortened
+// here; the wait itself is checked with the full limit on a stepped clock beside the serial port).
+TEST_F(UsbPage, SaveGivesUpOnAPortThatStaysAwayAfterTheLimit) {
+    ASSERT_TRUE(Start());
     ScopedModalScript script(kLimitMs);
     ScopedMessageBoxAnswers answers;
     test::RunMainDialog(script, [&](CmxBeaconDlg& main) {
         CDlgUSB& page = main.m_dlgUSB;
+        EXPECT_EQ(page.m_nPortReturnLimitMs, platform::kSerialPortReturnLimitMs);
+        page.m_nPortReturnLimitMs = 1000;
         OpenFromList(page);
         ASSERT_TRUE(IsOpenState(page));
-        ASSERT_TRUE(main.m_tabSettings->isVisible());
         main.ClickButton(CmxBeaconDlg::kSave);
-        EXPECT_TRUE(page.IsTimerRunning(CDlgUSB::kTimerReopen));
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                return !page.IsTimerRunning(CDlgUSB::kTimerReopen) && IsOpenedUSB() == 1 &&
-                       main.m_tabSettings->isVisible();
-            },
-            kLimitMs));
-        EXPECT_TRUE(IsOpenState(page));
-        EXPECT_EQ(page.m_list->GetItemCount(), 1);
+        ASSERT_TRUE(page.IsTimerRunning(CDlgUSB::kTimerReopen));
+        page.KillTimer(CDlgUSB::kTimerReopen);
+        sim.Stop();  // the device never comes back
+        // The stopped simulator's link would name a terminal that another program may own now.
+        ::unlink(ports.Link(kPort).c_str());
+        platform::WaitWhile([] { return IsOpenedUSB() != 0; }, 5000);
+        ASSERT_EQ(IsOpenedUSB(), 0);
+
+        QElapsedTimer waited;
+        waited.start();
+        page.SendMessage(platform::WM_TIMER, CDlgUSB::kTimerReopen);
+        EXPECT_GE(waited.elapsed(), 1000);
+        EXPECT_EQ(GetConnectType(), CONNECT_NONE);
+        EXPECT_FALSE(IsOpenState(page));
+        EXPECT_FALSE(main.m_tabSettings->isVisible());
     });
-    EXPECT_EQ(test::Texts(answers), std::vector<QString>{test::String(131)});
+    EXPECT_EQ(test::Texts(answers), (std::vector<QString>{test::String(131), test::String(112)}));
+    EXPECT_EQ(script.TimedOut(), 0);
 }
 
 }  // namespace

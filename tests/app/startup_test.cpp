@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QMenuBar>
 
 #include "app/cmxbeacon_dlg.h"
@@ -152,6 +154,151 @@ TEST(StartUp, MainWindowOpensPreferencesAndGraysTheDeviceCommandsWithoutADevice)
     const ProfileFile ini(home.IniPath());
     EXPECT_EQ(ini.Get(QStringLiteral("Preference"), QStringLiteral("Response Time")),
               QStringLiteral("8"));
+}
+
+// The preferences file after a start and a close of the program.
+
+// What the program writes back when the file holds its own values already, with `end` after
+// each line.
+QByteArray OwnKeys(const QByteArray& end) {
+    QByteArray out;
+    for (const char* line : {"[Preference]", "Response Type=1", "Response Time=4", "Language=1033",
+                             "Width=780", "Height=500", "[List]", "Head1=MAC:110,IP:110",
+                             "Head2=MAC:110,IP:110", "Head3=MAC:110,IP:110"}) {
+        out += QByteArray(line) + end;
+    }
+    return out;
+}
+
+// Lines the program does not own keep every byte, whatever their encoding; only a key whose value
+// changes gets a new line, with the file's line end; values read as UTF-8 where they are UTF-8.
+TEST(PreferencesFile, StartAndCloseKeepEveryLineTheProgramDoesNotChange) {
+    const QByteArray own = OwnKeys("\n");
+    const struct {
+        const char* name;
+        QByteArray before;
+        QByteArray after;
+        QString path;  // [Online] Path as read
+    } cases[] = {
+        {"Latin-1 line",
+         "[Online]\nPath=/home/Jos\xE9/locator.txt\n" + own,
+         {},
+         QString::fromUtf8("/home/Jos\xC3\xA9/locator.txt")},
+        {"EUC-KR comment",
+         "; \xC7\xD1\xB1\xDB \xB8\xDE\xB8\xF0\n" + own + "[Other]\nName=\xB0\xAA\n",
+         {},
+         {}},
+        {"UTF-8 lines",
+         "; \xEB\xA9\x94\xEB\xAA\xA8\n[Online]\nPath=https://example.invalid/\xED\x95\x9C.txt\n" +
+             own + "[Other]\nName=\xEA\xB0\x92\n",
+         {},
+         QString::fromUtf8("https://example.invalid/\xED\x95\x9C.txt")},
+        {"the program's own lines spelt otherwise",
+         "[preference]\nresponse type = 1\n"
+         "Response Time=\"4\"\nLanguage=1033\nWidth=780\nHeight=500\n[List]\n"
+         "Head1=MAC:110,IP:110\nHead2=MAC:110,IP:110\nHead3=MAC:110,IP:110\n",
+         {},
+         {}},
+        {"CRLF, a changed key",
+         OwnKeys("\r\n").replace("Language=1033", "Language=1031"),
+         OwnKeys("\r\n"),
+         {}},
+        {"a changed key among bytes of other encodings",
+         "; \xC7\xD1\r\n" + OwnKeys("\r\n").replace("Response Type=1", "Response Type=x\xE9"),
+         "; \xC7\xD1\r\n" + OwnKeys("\r\n"),
+         {}},
+        {"no final line end, a section to add",
+         "; kept\n[Preference]\nResponse Type=1\nResponse Time=4\nLanguage=1033\nWidth=780\n"
+         "Height=500",
+         "; kept\n[Preference]\nResponse Type=1\nResponse Time=4\nLanguage=1033\nWidth=780\n"
+         "Height=500\n[List]\nHead1=MAC:110,IP:110\nHead2=MAC:110,IP:110\nHead3=MAC:110,IP:110",
+         {}},
+        {"a missing key, no final line end",
+         "[Preference]\r\nResponse Type=1\r\nResponse Time=4\r\nLanguage=1033\r\nWidth=780\r\n"
+         "[List]\r\nHead1=MAC:110,IP:110\r\nHead2=MAC:110,IP:110\r\nHead3=MAC:110,IP:110",
+         "[Preference]\r\nResponse Type=1\r\nResponse Time=4\r\nLanguage=1033\r\nWidth=780\r\n"
+         "Height=500\r\n[List]\r\nHead1=MAC:110,IP:110\r\nHead2=MAC:110,IP:110\r\n"
+         "Head3=MAC:110,IP:110",
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ConfigHome home;
+        home.WriteIni(c.before);
+        RunProgram([&c](Dialog& main) {
+            EXPECT_EQ(g_appSettings.path, c.path);
+            EXPECT_EQ(g_appSettings.responseTime, 4);
+            main.close();
+        });
+        const QByteArray expected = c.after.isNull() ? c.before : c.after;
+        EXPECT_EQ(home.ReadIni(), expected);
+    }
+}
+
+// A file that is there but cannot be read is never written over: the program starts on its
+// defaults and says so on standard error.
+void ExpectUnreadableFileKept(const test::ConfigHome& home,
+                              const std::function<bool()>& unchanged) {
+    ::testing::internal::CaptureStderr();
+    RunProgram([](Dialog& main) {
+        EXPECT_EQ(g_appSettings.responseTime, 1);  // the default, not the file's 4
+        EXPECT_TRUE(g_appSettings.iniUnreadable);
+        main.close();
+    });
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(home.IniPath().toStdString() + " cannot be read"), std::string::npos)
+        << said;
+    EXPECT_NE(said.find("starts on its defaults"), std::string::npos) << said;
+    EXPECT_TRUE(unchanged());
+}
+
+TEST(PreferencesFile, UnreadableKindsAreLeftAsTheyAre) {
+    struct stat info {};
+    const struct {
+        const char* name;
+        std::function<bool(const QString&)> make;
+        std::function<bool(const QString&)> unchanged;
+    } cases[] = {
+        {"a folder at the path",
+         [](const QString& path) {
+             QFile inside(path + "/inside");
+             return QDir().mkpath(path) && inside.open(QIODevice::WriteOnly) &&
+                    inside.write("Response Time=4\n") == 16;
+         },
+         [](const QString& path) {
+             QFile inside(path + "/inside");
+             return QFileInfo(path).isDir() && inside.open(QIODevice::ReadOnly) &&
+                    inside.readAll() == "Response Time=4\n";
+         }},
+        {"a FIFO at the path",
+         [](const QString& path) { return ::mkfifo(QFile::encodeName(path), 0600) == 0; },
+         [&info](const QString& path) {
+             return ::lstat(QFile::encodeName(path), &info) == 0 && S_ISFIFO(info.st_mode);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ConfigHome home;
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(home.IniPath()).path()));
+        ASSERT_TRUE(c.make(home.IniPath()));
+        ExpectUnreadableFileKept(home, [&] { return c.unchanged(home.IniPath()); });
+    }
+}
+
+// A file this user may not read. A process that may read any file (root with
+// CAP_DAC_READ_SEARCH) cannot see this; CTest runs the case once more without that capability.
+TEST(PreferencesFile, UnreadableForThisUserIsLeftAsItIs) {
+    test::ConfigHome home;
+    const QByteArray text = "; mine\n" + OwnKeys("\n");
+    home.WriteIni(text);
+    ASSERT_EQ(::chmod(QFile::encodeName(home.IniPath()), 0), 0);
+    if (QFile file(home.IniPath()); file.open(QIODevice::ReadOnly)) {
+        GTEST_SKIP() << "this process may read any file (CAP_DAC_READ_SEARCH)";
+    }
+    ExpectUnreadableFileKept(home, [&] {
+        ::chmod(QFile::encodeName(home.IniPath()), 0600);
+        return home.ReadIni() == text;
+    });
 }
 
 struct PreferencesCase {

@@ -111,24 +111,84 @@ TEST(CertText, UnparsableDerAddsNothing) {
     }
 }
 
-TEST(CertText, CommonNameIsCutTo31Bytes) {
+// "코르반" and "시스템" (three bytes a character) and "한" as UTF-8.
+const std::string kKorvan = "\xEC\xBD\x94\xEB\xA5\xB4\xEB\xB0\x98";
+const std::string kSystems = "\xEC\x8B\x9C\xEC\x8A\xA4\xED\x85\x9C";
+const std::string kHan = "\xED\x95\x9C";
+
+std::string Repeat(const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+// A self-signed certificate with the subject given to the openssl program as UTF-8.
+QByteArray MakeUtf8Cert(const QTemporaryDir& dir, const std::string& subject) {
+    const auto cli =
+        RunOpenssl({"req", "-x509", "-utf8", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256",
+                    "-nodes", "-keyout", dir.filePath("k.pem"), "-outform", "DER", "-out",
+                    dir.filePath("c.der"), "-subj", QString::fromStdString(subject)});
+    EXPECT_EQ(cli.exitCode, 0) << cli.out;
+    return ReadFile(dir.filePath("c.der"));
+}
+
+// Names are UTF-8 text in OpenSSL's multi-line layout, as the openssl program prints them with
+// UTF-8 output; control characters stay escaped.
+TEST(CertText, NamesAreUtf8WithControlCharactersEscaped) {
+    QTemporaryDir dir;
+    const QByteArray der = MakeUtf8Cert(dir, "/C=KR/O=" + kKorvan + " " + kSystems +
+                                                 "/OU=line\x01"
+                                                 "feed/CN=" +
+                                                 kHan + "-01");
+    ASSERT_FALSE(der.isEmpty());
+    const std::string text =
+        vexor::CertText(reinterpret_cast<const std::uint8_t*>(der.data()), der.size());
+    const auto ours = Lines(text, "\r\n");
+    const auto cli = RunOpenssl({"x509", "-inform", "DER", "-in", dir.filePath("c.der"), "-noout",
+                                 "-subject", "-nameopt", "multiline,-esc_msb,utf8"});
+    ASSERT_EQ(cli.exitCode, 0) << cli.out;
+    auto expected = Lines(cli.out, "\n");
+    expected.erase(expected.begin());  // "subject="
+    while (!expected.empty() && expected.back().empty()) expected.pop_back();
+    EXPECT_EQ(Section(ours, "Subject :"), expected);
+    EXPECT_EQ(Section(ours, "Issuer :"), expected);
+    EXPECT_NE(text.find("    organizationName          = " + kKorvan + " " + kSystems + "\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("    organizationalUnitName    = line\\01feed\r\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("    commonName                = " + kHan + "-01\r\n"), std::string::npos);
+    EXPECT_EQ(text.find("\\U"), std::string::npos) << text;
+}
+
+// The common name fills its 31 bytes with whole characters only.
+TEST(CertText, CommonNameIsCutTo31BytesOnACharacterBoundary) {
     const Bytes der = Fixture("root0.der");
     char name[vexor::kCommonNameCapacity] = {};
     ASSERT_TRUE(vexor::CertCommonName(der.data(), der.size(), name));
     EXPECT_STREQ(name, "Vexor Test Root 0");
 
-    QTemporaryDir dir;
-    const std::string longName(60, 'n');
-    const auto cli =
-        RunOpenssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256",
-                    "-nodes", "-keyout", dir.filePath("k.pem"), "-outform", "DER", "-out",
-                    dir.filePath("c.der"), "-subj", QString::fromStdString("/CN=" + longName)});
-    ASSERT_EQ(cli.exitCode, 0) << cli.out;
-    const QByteArray longDer = ReadFile(dir.filePath("c.der"));
-    std::memset(name, 'z', sizeof name);
-    ASSERT_TRUE(vexor::CertCommonName(reinterpret_cast<const std::uint8_t*>(longDer.data()),
-                                      static_cast<std::size_t>(longDer.size()), name));
-    EXPECT_EQ(std::string(name), longName.substr(0, 31));
+    const struct {
+        std::string cn;
+        std::string expected;
+    } cases[] = {
+        {std::string(60, 'n'), std::string(31, 'n')},
+        {std::string(31, 'n'), std::string(31, 'n')},
+        {Repeat(kHan, 21), Repeat(kHan, 10)},  // 63 bytes: 30 of them fit as 10 characters
+        {"a" + Repeat(kHan, 12), "a" + Repeat(kHan, 10)},     // 31 bytes exactly
+        {"ab" + Repeat(kHan, 12), "ab" + Repeat(kHan, 9)},    // the 31st byte is in a character
+        {"abc" + Repeat(kHan, 12), "abc" + Repeat(kHan, 9)},  // so are the 30th and 31st
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cn);
+        QTemporaryDir dir;
+        const QByteArray cert = MakeUtf8Cert(dir, "/CN=" + c.cn);
+        ASSERT_FALSE(cert.isEmpty());
+        std::memset(name, 'z', sizeof name);
+        ASSERT_TRUE(vexor::CertCommonName(reinterpret_cast<const std::uint8_t*>(cert.data()),
+                                          static_cast<std::size_t>(cert.size()), name));
+        EXPECT_EQ(std::string(name), c.expected);
+    }
 }
 
 }  // namespace

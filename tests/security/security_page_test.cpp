@@ -5,9 +5,11 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 
 #include "platform/ui/clipboard.h"
 #include "settings/security/dlg_cert_info.h"
+#include "tests/certs/openssl_cli.h"
 #include "tests/security/security_device.h"
 
 namespace mxbeacon::test {
@@ -116,6 +118,40 @@ TEST_F(SecurityPage, ReadFollowsTheTypeAndCopyNeedsAClientCertificate) {
     ASSERT_EQ(boxes.Calls().size(), 1u);
     EXPECT_EQ(boxes.Calls()[0].text, "Copied client ID.\r\nclient-0042");
     EXPECT_EQ(boxes.Calls()[0].flags, MB_ICONEXCLAMATION);
+}
+
+// Names that are not ASCII: the certificate's text shows them as UTF-8, and the client ID from a
+// 63-byte common name keeps the whole characters that fit its 31 bytes.
+TEST_F(SecurityPage, HangulNamesReadAsTextAndTheClientIdKeepsWholeCharacters) {
+    const QString korvan = QString::fromUtf8("\xEC\xBD\x94\xEB\xA5\xB4\xEB\xB0\x98");  // 코르반
+    const QString han = QString::fromUtf8("\xED\x95\x9C");                             // 한
+    const QString name = han.repeated(21);  // 63 bytes as UTF-8
+    QTemporaryDir dir;
+    const auto client =
+        testsupport::MakePemPair(dir, "client", "ec", "/C=KR/O=" + korvan + "/CN=" + name,
+                                 {"-utf8", "-pkeyopt", "ec_paramgen_curve:P-256"});
+    ASSERT_FALSE(client.key.isEmpty());
+    StartDevice("op", "op-secret");
+    ASSERT_TRUE(Connect());
+    ASSERT_EQ(SetClientCertification(client.cert.constData(), static_cast<int>(client.cert.size()),
+                                     client.key.constData(), static_cast<int>(client.key.size())),
+              1);
+    Disconnect();
+    LoadPage();
+    EXPECT_EQ(page.GetDlgItemText(P::kClientId), "Client ID : " + han.repeated(10));
+    SelectType(P::kClient);
+    QString shown;
+    script.When(CDlgCertInfo::kTemplate, [&shown](Dialog& d) {
+        shown = d.Item<QPlainTextEdit>(CDlgCertInfo::kText)->toPlainText();
+        d.EndDialog(IDOK);
+    });
+    EXPECT_TRUE(page.ClickButton(P::kReadCert));
+    for (const QString& line :
+         {"    organizationName          = " + korvan, "    commonName                = " + name}) {
+        EXPECT_EQ(shown.count("\n" + line + "\n"), 2) << line.toStdString();  // issuer, subject
+    }
+    EXPECT_FALSE(shown.contains(QChar::ReplacementCharacter)) << shown.toStdString();
+    EXPECT_FALSE(shown.contains("\\U")) << shown.toStdString();
 }
 
 TEST_F(SecurityPage, HintsWhileTyping) {

@@ -8,10 +8,12 @@
 #include <unistd.h>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <functional>
 
 #include "platform/core/event_wait.h"
 #include "platform/core/serial_port.h"
 #include "platform/core/tick_count.h"
+#include "platform/core/wait_clock.h"
 #include "tests/serial/pty_pair.h"
 
 namespace {
@@ -59,6 +61,67 @@ TEST(SerialPortCheck, TellsNotFoundInUseAndFailedApart) {
 }
 
 // A port the user may not open is told apart from one in use: the user can mend it.
+// Waiting for a port that comes back, on a stepped clock: the full limit passes in steps.
+TEST(SerialPortWait, ForAPortPresentAndFreeWithinTheLimit) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.valid());
+    QTemporaryDir dir;
+    const std::string link = dir.filePath("port").toStdString();
+    int holder = -1;
+    const struct {
+        const char* name;
+        bool linked;  // the port is there from the start
+        bool held;    // and another holder has it
+        // Runs at each pass of the wait with the clock's time; false ends the wait.
+        std::function<bool(std::uint32_t)> pass;
+        bool found;
+        std::uint32_t fromMs, toMs;  // when the wait ends
+    } cases[] = {
+        {"there and free", true, false, nullptr, true, 0, 0},
+        {"never there", false, false, nullptr, false, 10000, 10000},
+        {"back after 3 s", false, false,
+         [&](std::uint32_t now) {
+             if (now >= 3000) (void)::symlink(pty.slavePath().c_str(), link.c_str());
+             return true;
+         },
+         true, 3000, 3100},
+        {"held for 1.5 s", true, true,
+         [&](std::uint32_t now) {
+             if (now >= 1500 && holder >= 0) {
+                 ::close(holder);
+                 holder = -1;
+             }
+             return true;
+         },
+         true, 1500, 1600},
+        {"held for good", true, true, nullptr, false, 10000, 10000},
+        {"given up on at 0.5 s", false, false, [](std::uint32_t now) { return now < 500; }, false,
+         500, 500},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::unlink(link.c_str());
+        if (c.linked) {
+            ASSERT_EQ(::symlink(pty.slavePath().c_str(), link.c_str()), 0);
+        }
+        if (c.held) {
+            holder = ::open(link.c_str(), O_RDWR | O_NOCTTY);
+            ASSERT_GE(holder, 0);
+            ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+        }
+        const platform::SteppedWaitClock clock;
+        std::function<bool()> keepWaiting;
+        if (c.pass) keepWaiting = [&] { return c.pass(clock.Now()); };
+        EXPECT_EQ(
+            platform::WaitForSerialPort(link, platform::kSerialPortReturnLimitMs, keepWaiting),
+            c.found);
+        EXPECT_GE(clock.Now(), c.fromMs);
+        EXPECT_LE(clock.Now(), c.toMs);
+        if (holder >= 0) ::close(holder);
+        holder = -1;
+    }
+}
+
 TEST(SerialPortCheck, PermissionDeniedIsItsOwnResult) {
     QTemporaryDir dir;
     std::string path = dir.filePath("locked-port").toStdString();

@@ -42,9 +42,23 @@ std::string TakePart(BIO* bio, bool dropTrailingNewline = false) {
     return out;
 }
 
+// OpenSSL's multi-line name layout with the values as UTF-8 (whatever string type holds them)
+// instead of escapes for every byte above 0x7F; control characters stay escaped.
+constexpr unsigned long kNameFlags =
+    (XN_FLAG_MULTILINE & ~static_cast<unsigned long>(ASN1_STRFLGS_ESC_MSB)) |
+    ASN1_STRFLGS_UTF8_CONVERT;
+
+// The length of `bytes` cut to at most `limit` bytes without splitting a UTF-8 character.
+std::size_t Utf8CutLength(const unsigned char* bytes, std::size_t length, std::size_t limit) {
+    if (length <= limit) return length;
+    std::size_t n = limit;
+    while (n > 0 && (bytes[n] & 0xC0) == 0x80) --n;  // bytes[n] continues a character
+    return n;
+}
+
 void AppendName(std::string& text, BIO* bio, const char* title, const X509_NAME* name) {
     if (name == nullptr) return;
-    X509_NAME_print_ex(bio, name, 4, XN_FLAG_MULTILINE);
+    X509_NAME_print_ex(bio, name, 4, kNameFlags);
     text += title;
     text += TakePart(bio);
     text += "\r\n\r\n";
@@ -150,10 +164,18 @@ bool CertCommonName(const std::uint8_t* der, std::size_t length, char out[kCommo
     if (index < 0) return false;
     const ASN1_STRING* value = X509_NAME_ENTRY_get_data(X509_NAME_get_entry(subject, index));
     if (value == nullptr) return false;
-    const std::size_t n = std::min<std::size_t>(
-        static_cast<std::size_t>(std::max(0, ASN1_STRING_length(value))), kCommonNameCapacity - 1);
-    std::memcpy(out, ASN1_STRING_get0_data(value), n);
+    // The name as UTF-8, the way the program shows it; a value that does not convert (a
+    // UTF8String that is not UTF-8) is taken as it is.
+    unsigned char* utf8 = nullptr;
+    const int converted = ASN1_STRING_to_UTF8(&utf8, value);
+    ERR_clear_error();
+    const unsigned char* bytes = converted >= 0 ? utf8 : ASN1_STRING_get0_data(value);
+    const std::size_t size = static_cast<std::size_t>(
+        std::max(0, converted >= 0 ? converted : ASN1_STRING_length(value)));
+    const std::size_t n = Utf8CutLength(bytes, size, kCommonNameCapacity - 1);
+    if (n > 0) std::memcpy(out, bytes, n);
     out[n] = '\0';
+    OPENSSL_free(utf8);
     return true;
 }
 

@@ -12,7 +12,8 @@ inline constexpr std::size_t kCertTextCapacity = 8192;
 inline constexpr std::size_t kCommonNameCapacity = 32;
 
 // The whole text of a DER certificate (issuer, validity, subject, algorithms, public key and
-// extensions; lines end CR LF); empty when the DER does not parse.
+// extensions; lines end CR LF); empty when the DER does not parse. Names are UTF-8, with
+// control characters escaped.
 std::string CertText(const std::uint8_t* der, std::size_t length);
 
 // Appends CertText to the NUL-terminated text in `out`, cut so that everything fits `capacity`
@@ -20,8 +21,8 @@ std::string CertText(const std::uint8_t* der, std::size_t length);
 void CertToText(const std::uint8_t* der, std::size_t length, char* out,
                 std::size_t capacity = kCertTextCapacity);
 
-// The subject's common name, at most 31 bytes and a terminator. False, with `out` unchanged,
-// when the DER does not parse or names no common name.
+// The subject's common name as UTF-8, at most 31 bytes (whole characters) and a terminator. False,
+// with `out` unchanged, when the DER does not parse or names no common name.
 bool CertCommonName(const std::uint8_t* der, std::size_t length, char out[kCommonNameCapacity]);
 
 }  // namespace vexor

@@ -6,7 +6,6 @@
 #include <array>
 
 #include "platform/core/event_wait.h"
-#include "platform/core/tick_count.h"
 #include "platform/core/usb_serial_ports.h"
 #include "vexorlib/session/wnd_main.h"
 
@@ -20,7 +19,6 @@ using platform::SerialOpenResult;
 
 constexpr std::uint32_t kProbeIntervalMs = 100;
 constexpr std::uint32_t kIdentifyDelayMs = 10;
-constexpr std::uint32_t kPathPollMs = 100;
 // After the switch reply: the device needs a moment to drop off the bus, and its bootloader a
 // moment to settle once the port is back.
 constexpr std::uint32_t kSwitchSettleMs = 200;
@@ -228,14 +226,10 @@ bool CWndMain::SwitchToBootloader() {
     if (!Request(key, BuildCommandInt(sequence_, key, kBootloaderSwitchValue))) return false;
 
     Pause(kSwitchSettleMs);
-    const std::uint32_t start = platform::TickCount();
-    while (CheckSerialPort(path) != SerialOpenResult::kOk) {
-        if (platform::TickCount() - start >= portReturnLimitMs_) {
-            qCDebug(lcSession) << path.c_str() << "did not come back after the switch";
-            lastError_ = LIBERR_TRANSFER;
-            return false;
-        }
-        Pause(kPathPollMs);
+    if (!platform::WaitForSerialPort(path, portReturnLimitMs_)) {
+        qCDebug(lcSession) << path.c_str() << "did not come back after the switch";
+        lastError_ = LIBERR_TRANSFER;
+        return false;
     }
     Pause(kReopenDelayMs);
     if (OpenUSB(number) != 0) {

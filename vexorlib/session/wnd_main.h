@@ -149,7 +149,7 @@ class CWndMain : public platform::MessageWindow {
         return SwitchToBootloader() && RunBootloader(firmware, packageLength);
     }
     // How long SwitchToBootloader waits for the port to come back.
-    static constexpr std::uint32_t kPortReturnLimitMs = 10000;
+    static constexpr std::uint32_t kPortReturnLimitMs = platform::kSerialPortReturnLimitMs;
     void setPortReturnLimit(std::uint32_t ms) { portReturnLimitMs_ = ms; }
     // The credential and certificate block copies (kBlockCopySize bytes each) that identify reads
     // and the store operations edit. A copy counts as read only when its area read succeeded; a
