@@ -150,9 +150,11 @@ void ExpectListStaysOpen(QComboBox* combo) {
     EXPECT_TRUE(combo->isVisible());
 }
 
+using PropTreeRealInput = test::RealDisplayTest;
+
 // Shown before: a text that is no entry, and one that is (Qt would take the text's focus moving
 // into the opened list for a choice of that entry).
-TEST(PropTreeRealInput, FreeTextDropDownStaysOpenAndTakesAClickedEntry) {
+TEST_F(PropTreeRealInput, FreeTextDropDownStaysOpenAndTakesAClickedEntry) {
     WithTree([](Outer& outer, Page& page, CPropTree& tree, Rows& rows) {
         for (const char* before : {"7", "Low"}) {
             SCOPED_TRACE(before);
@@ -179,7 +181,7 @@ TEST(PropTreeRealInput, FreeTextDropDownStaysOpenAndTakesAClickedEntry) {
     });
 }
 
-TEST(PropTreeRealInput, FreeTextDropDownTakesTypedText) {
+TEST_F(PropTreeRealInput, FreeTextDropDownTakesTypedText) {
     WithTree([](Outer& outer, Page& page, CPropTree& tree, Rows& rows) {
         test::Click(tree.List(), ValueAt(tree, 3));
         QComboBox* combo = ComboControl(rows.free);
@@ -204,7 +206,7 @@ TEST(PropTreeRealInput, FreeTextDropDownTakesTypedText) {
 
 // Keys only: the list takes the arrows and Enter before the dialogs around it; the edit takes
 // Enter; an open drop-down takes Escape as Enter. The outer dialog never ends.
-TEST(PropTreeRealInput, KeyboardAloneEditsRows) {
+TEST_F(PropTreeRealInput, KeyboardAloneEditsRows) {
     WithTree([](Outer& outer, Page& page, CPropTree& tree, Rows& rows) {
         // Tab from the outer dialog's buttons into the tree.
         for (int i = 0; i < 10 && !tree.List()->hasFocus(); ++i)

@@ -179,7 +179,9 @@ void TypeInto(QComboBox* combo, const QString& text) {
     ASSERT_FALSE(combo->isVisible());
 }
 
-TEST(GeneralPageRealInput, DropDownsThatTakeTextStayOpenAndSaveWhatWasChosenOrTyped) {
+using GeneralPageRealInput = test::RealDisplayTest;
+
+TEST_F(GeneralPageRealInput, DropDownsThatTakeTextStayOpenAndSaveWhatWasChosenOrTyped) {
     Device device;
     ASSERT_TRUE(device.Start()) << device.sim.Log();
     OnGeneralPage(device, [](CmxBeaconDlg&, CDlgGeneral& page) {
@@ -214,7 +216,7 @@ TEST(GeneralPageRealInput, DropDownsThatTakeTextStayOpenAndSaveWhatWasChosenOrTy
     EXPECT_EQ(changed.at({0xFC, 1}).left(4), QByteArray::fromHex("00e10000"));  // 57600
 }
 
-TEST(GeneralPageRealInput, KeyboardAloneEditsARowAndSaveStoresIt) {
+TEST_F(GeneralPageRealInput, KeyboardAloneEditsARowAndSaveStoresIt) {
     Device device;
     ASSERT_TRUE(device.Start()) << device.sim.Log();
     OnGeneralPage(device, [](CmxBeaconDlg& main, CDlgGeneral& page) {
@@ -248,7 +250,7 @@ TEST(GeneralPageRealInput, KeyboardAloneEditsARowAndSaveStoresIt) {
 
 // Enter and Escape in an edit of the Network page and in the General page's comment do not end
 // or touch the main window.
-TEST(GeneralPageRealInput, OtherPagesStillSwallowEnterAndEscape) {
+TEST_F(GeneralPageRealInput, OtherPagesStillSwallowEnterAndEscape) {
     test::ConfigHome home;
     platform::ScopedModalScript script(60000);
     platform::ScopedMessageBoxAnswers answers;

@@ -12,6 +12,15 @@ namespace {
 
 constexpr int kActivationLimitMs = 10000;
 
+std::string& SkipReason() {
+    static std::string reason;
+    return reason;
+}
+std::string& Failure() {
+    static std::string failure;
+    return failure;
+}
+
 // The window X delivers a pointer event to: the open popup holds the pointer grab; otherwise the
 // top-level window of the widget under the pointer.
 QWidget* PointerWindow(QWidget* widget) {
@@ -33,7 +42,30 @@ void Button(QWidget* widget, QPoint at, bool press) {
     QApplication::processEvents();
 }
 
+// The window that gets the keys: the open popup, which grabbed the keyboard; otherwise the window
+// with the focus once X has reported it (a popup that just closed hands the focus back to its
+// window a moment later).
+QWindow* KeyWindow() {
+    if (QWidget* popup = QApplication::activePopupWidget()) return popup->windowHandle();
+    const auto shown = [] {
+        const QWindow* w = QGuiApplication::focusWindow();
+        return w != nullptr && w->isVisible();
+    };
+    return shown() || QTest::qWaitFor(shown, kActivationLimitMs) ? QGuiApplication::focusWindow()
+                                                                 : nullptr;
+}
+
 }  // namespace
+
+void RealDisplayTest::SetUp() {
+    if (!SkipReason().empty()) GTEST_SKIP() << SkipReason();
+    if (!Failure().empty()) FAIL() << Failure();
+}
+
+void SetDisplayMissing(std::string skipReason, std::string failure) {
+    SkipReason() = std::move(skipReason);
+    Failure() = std::move(failure);
+}
 
 bool ShowActive(QWidget* widget) {
     QWidget* top = widget->window();
@@ -64,10 +96,7 @@ void Click(QWidget* widget, QPoint at) {
 }
 
 bool Key(Qt::Key key, Qt::KeyboardModifiers modifiers) {
-    // With a popup open the keyboard is grabbed by it.
-    QWindow* window = QApplication::activePopupWidget() != nullptr
-                          ? QApplication::activePopupWidget()->windowHandle()
-                          : QGuiApplication::focusWindow();
+    QWindow* window = KeyWindow();
     if (window == nullptr) return false;
     QTest::keyClick(window, key, modifiers);
     QApplication::processEvents();
@@ -76,9 +105,7 @@ bool Key(Qt::Key key, Qt::KeyboardModifiers modifiers) {
 
 bool Type(const QString& text) {
     for (const QChar c : text) {
-        QWindow* window = QApplication::activePopupWidget() != nullptr
-                              ? QApplication::activePopupWidget()->windowHandle()
-                              : QGuiApplication::focusWindow();
+        QWindow* window = KeyWindow();
         if (window == nullptr) return false;
         QTest::keyClick(window, c.toLatin1());
         QApplication::processEvents();

@@ -5,13 +5,26 @@
 // the pointer otherwise, the focused window for keys), so that activation, focus, popups and
 // pre-translation meet them as they meet a user's.
 
+#include <gtest/gtest.h>
+
 #include <QPoint>
 #include <QString>
 #include <Qt>
+#include <string>
 
 class QWidget;
 
 namespace mxbeacon::test {
+
+// The fixture of every test on the Xvfb main: skipped with the reason when Xvfb is not installed,
+// failed when it is but gave no display.
+class RealDisplayTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+};
+
+// Set by the Xvfb main before the tests run.
+void SetDisplayMissing(std::string skipReason, std::string failure);
 
 // Shows the top-level window of `widget`, activates it and waits until it has the focus.
 bool ShowActive(QWidget* widget);

@@ -1,7 +1,7 @@
 // Tests of focus, popups, window activation and key routing, which Qt's off-screen platform does
 // not have: the program starts an X server of its own (Xvfb on a display the server picks itself,
 // so that programs run side by side) and runs on Qt's xcb platform, whatever QT_QPA_PLATFORM the
-// caller set. Without Xvfb every test is skipped with that reason.
+// caller set. Without Xvfb every test (on the RealDisplayTest fixture) is skipped with that reason.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -9,6 +9,7 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
 #include <QApplication>
 #include <QByteArray>
 #include <QStandardPaths>
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include "tests/support/real_input.h"
 
 // The X libraries keep caches for the whole process that they never free (the renderer's
 // processes are checked for leaks of ours all the same).
@@ -92,24 +94,6 @@ void StopXvfb(XServer& server) {
     server.pid = -1;
 }
 
-class SkipAll final : public ::testing::Environment {
-  public:
-    explicit SkipAll(std::string reason) : reason_(std::move(reason)) {}
-    void SetUp() override { GTEST_SKIP() << reason_; }
-
-  private:
-    std::string reason_;
-};
-
-class FailAll final : public ::testing::Environment {
-  public:
-    explicit FailAll(std::string reason) : reason_(std::move(reason)) {}
-    void SetUp() override { FAIL() << reason_; }
-
-  private:
-    std::string reason_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -140,10 +124,9 @@ int main(int argc, char** argv) {
     {
         QApplication app(argc, argv);
         ::testing::InitGoogleTest(&argc, argv);
-        if (!skip.empty()) {
-            ::testing::AddGlobalTestEnvironment(new SkipAll(skip));
-        } else if (!listing && !onX) {
-            ::testing::AddGlobalTestEnvironment(new FailAll("Xvfb did not start: " + server.error));
+        if (!listing && !onX) {
+            mxbeacon::test::SetDisplayMissing(
+                skip, skip.empty() ? "Xvfb did not start: " + server.error : std::string());
         }
         status = RUN_ALL_TESTS();
     }
