@@ -39,7 +39,6 @@ const QEvent* claimedKey = nullptr;
 // The key press whose pre-translation walk is under way, and whether a dialog on the way handed
 // it to the control it is for (MessageTarget::HandKeyToClaimingControl).
 struct KeyWalk {
-    const QEvent* event = nullptr;
     QWidget* target = nullptr;
     bool handed = false;
 };
@@ -109,7 +108,7 @@ class PreTranslateFilter final : public QObject {
         lastEvent_ = event;
         lastReceiver_ = target;
         lastMessage_ = msg.message;
-        KeyWalk walk{event, target, false};
+        KeyWalk walk{target, false};
         KeyWalk* outerWalk = currentKeyWalk;
         currentKeyWalk = msg.message == WM_KEYDOWN ? &walk : nullptr;
         bool swallowed = false;
