@@ -19,17 +19,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
 #include "tests/support/real_input.h"
 
-// The X libraries keep caches for the whole process that they never free (the renderer's
-// processes are checked for leaks of ours all the same).
+// The display's own libraries keep caches for the whole process that they never free (the same
+// as tests/app/lsan_display_libraries.supp; leaks of ours are reported all the same).
 extern "C" const char* __lsan_default_suppressions();
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libdbus-1.so\n"
            "leak:libfontconfig.so\n"
-           "leak:libxcb\n"
-           "leak:libX11.so\n"
-           "leak:libxkbcommon.so\n";
+           "leak:libxcb\n";
 }
 
 namespace {
