@@ -21,7 +21,8 @@ include(GoogleTest)
 # may differ from program to program. The headers look at QT_NETWORK_LIB, and QTest also at
 # QT_TESTCASE_BUILDDIR and QT_TESTCASE_SOURCEDIR: every test program links Qt6::Network, every
 # widget test Qt6::Test, and tests/CMakeLists.txt drops the two folder macros (the tests use
-# GoogleTest, never QFINDTESTDATA).
+# GoogleTest, never QFINDTESTDATA). Programs on the Xvfb main (test_main_xvfb, which starts its
+# own X server and sets the platform itself) are widget tests too.
 
 function(_vexor_test_pch_host host header)
   add_library(${host} OBJECT ${PROJECT_SOURCE_DIR}/tests/support/precompiled_host.cpp)
@@ -71,7 +72,7 @@ function(vexor_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   vexor_warnings(${name})
-  if("test_main_widgets" IN_LIST T_LIBS)
+  if("test_main_widgets" IN_LIST T_LIBS OR "test_main_xvfb" IN_LIST T_LIBS)
     target_link_libraries(${name} PRIVATE Qt6::Network Qt6::Test)
     _vexor_test_use_pch(${name} test_pch_widgets ${T_SOURCES})
   elseif("test_main" IN_LIST T_LIBS)

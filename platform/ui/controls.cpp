@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFocusEvent>
@@ -13,6 +14,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -337,11 +339,80 @@ std::uintptr_t ComboGetItemData(const QComboBox* combo, int index) {
     return static_cast<std::uintptr_t>(combo->itemData(index).toULongLong());
 }
 
+namespace {
+
+// Keeps a drop-down list that a program opened while the button of a click was still down (a
+// click on another control that opens the list as its answer) open when that button comes up: the
+// list closes on a press outside it, not on the release that belongs to the press before it. Qt's
+// list takes any release outside it for a click away unless the combo itself opened the list from
+// its own press. The watch ends with the first press or release that reaches the list, or when
+// the list closes.
+class OpeningReleaseWatch final : public QObject {
+  public:
+    // Goes with the list at the latest.
+    explicit OpeningReleaseWatch(QWidget* popup) : QObject(popup), popup_(popup) {
+        QCoreApplication::instance()->installEventFilter(this);
+        popup->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (popup_.isNull()) {
+            deleteLater();
+            return false;
+        }
+        switch (event->type()) {
+            case QEvent::Hide:
+                if (watched == popup_) End();
+                return false;
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick:
+                if (InPopup(watched)) End();
+                return false;
+            case QEvent::MouseButtonRelease:
+                if (!InPopup(watched)) return false;
+                End();
+                return true;
+            default:
+                return false;
+        }
+    }
+
+  private:
+    bool InPopup(QObject* watched) const {
+        auto* w = qobject_cast<QWidget*>(watched);
+        return w != nullptr && w->window() == popup_;
+    }
+    void End() {
+        QCoreApplication::instance()->removeEventFilter(this);
+        if (!popup_.isNull()) popup_->removeEventFilter(this);
+        popup_ = nullptr;
+        deleteLater();
+    }
+
+    QPointer<QWidget> popup_;
+};
+
+}  // namespace
+
 void ComboShowDropDown(QComboBox* combo, bool shown) {
-    if (shown) {
-        combo->showPopup();
-    } else {
+    if (!shown) {
         combo->hidePopup();
+        return;
+    }
+    // The list opens with the entry that the edit shows as its selection, as the platform's list
+    // does; Qt would take the edit's focus moving into the list for a choice of that entry.
+    if (const QLineEdit* edit = combo->lineEdit()) {
+        const int entry = combo->findText(edit->text(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (entry >= 0 && entry != combo->currentIndex()) {
+            const QSignalBlocker quiet(combo);
+            combo->setCurrentIndex(entry);
+        }
+    }
+    const bool buttonDown = QGuiApplication::mouseButtons() != Qt::NoButton;
+    combo->showPopup();
+    QWidget* popup = combo->view() != nullptr ? combo->view()->window() : nullptr;
+    if (buttonDown && popup != nullptr && popup != combo->window() && popup->isVisible()) {
+        new OpeningReleaseWatch(popup);
     }
 }
 

@@ -62,7 +62,8 @@ int ComboFindStringExact(const QComboBox* combo, const QString& text);
 // notification. Returns the index, or -1 with the selection unchanged.
 int ComboSelectString(QComboBox* combo, int startAfter, const QString& prefix);
 void ComboSetItemData(QComboBox* combo, int index, std::uintptr_t data);
-// Opens or closes the combo's drop-down list.
+// Opens or closes the combo's drop-down list. A list opened while a mouse button is down stays
+// open when that button comes up; a press outside it closes it.
 void ComboShowDropDown(QComboBox* combo, bool shown);
 std::uintptr_t ComboGetItemData(const QComboBox* combo, int index);
 

@@ -229,6 +229,11 @@ void Dialog::keyPressEvent(QKeyEvent* e) {
     QDialog::keyPressEvent(e);
 }
 
+bool Dialog::PreTranslateMessage(const Msg& msg) {
+    if (HandKeyToClaimingControl(msg)) return true;
+    return Window<QDialog>::PreTranslateMessage(msg);
+}
+
 void Dialog::accept() {
     SendMessage(WM_COMMAND, MakeWParam(IDOK, BN_CLICKED), 0);
 }

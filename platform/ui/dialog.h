@@ -74,6 +74,10 @@ class Dialog : public Window<QDialog> {
     // Clicks a button as the user would (tests and keyboard handling).
     bool ClickButton(int id);
 
+    // A key that the control it is for claims goes to it before any dialog further up sees it;
+    // a derived dialog's own filtering runs before this.
+    bool PreTranslateMessage(const Msg& msg) override;
+
   protected:
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
     virtual bool OnInitDialog() { return true; }

@@ -36,6 +36,14 @@ namespace {
 // The key press a window claimed last (see MessageTarget::ClaimsKey).
 const QEvent* claimedKey = nullptr;
 
+// The key press whose pre-translation walk is under way, and whether a dialog on the way handed
+// it to the control it is for (MessageTarget::HandKeyToClaimingControl).
+struct KeyWalk {
+    QWidget* target = nullptr;
+    bool handed = false;
+};
+KeyWalk* currentKeyWalk = nullptr;
+
 WPARAM ModifierState(Qt::KeyboardModifiers modifiers) {
     WPARAM state = 0;
     if (modifiers & Qt::ShiftModifier) state |= MK_SHIFT;
@@ -100,13 +108,28 @@ class PreTranslateFilter final : public QObject {
         lastEvent_ = event;
         lastReceiver_ = target;
         lastMessage_ = msg.message;
+        KeyWalk walk{target, false};
+        KeyWalk* outerWalk = currentKeyWalk;
+        currentKeyWalk = msg.message == WM_KEYDOWN ? &walk : nullptr;
+        bool swallowed = false;
         for (QWidget* w = target; w != nullptr; w = w->parentWidget()) {
             if (auto* window = dynamic_cast<MessageTarget*>(w)) {
-                if (window->PreTranslateMessage(msg)) return true;
+                if (window->PreTranslateMessage(msg)) {
+                    swallowed = true;
+                    break;
+                }
             }
             // A popup (a combo's open list) passes its keys on to the control that owns it.
             if (w->isWindow() && w->windowType() != Qt::Popup) break;
         }
+        currentKeyWalk = outerWalk;
+        if (walk.handed) {
+            // A dialog on the way gave the key to the control that claims it: the walk ends
+            // there and the key is delivered, out of reach of the dialogs further up.
+            claimedKey = event;
+            return false;
+        }
+        if (swallowed) return true;
         if (msg.message != WM_KEYDOWN) return false;
         // The window the key is for may claim it from the dialogs above it.
         claimedKey = nullptr;
@@ -337,6 +360,21 @@ const QEvent* MessageTarget::CurrentEvent() const {
 void MessageTarget::WantMessages(unsigned wanted) {
     wanted_ = wanted;
     if (wanted & kWantSetCursor) Widget()->setMouseTracking(true);
+}
+
+bool MessageTarget::HandKeyToClaimingControl(const Msg& msg) {
+    // Only during the walk of this very key (the window is then on its way up).
+    KeyWalk* walk = currentKeyWalk;
+    if (msg.message != WM_KEYDOWN || walk == nullptr || msg.target == nullptr ||
+        walk->target != msg.target) {
+        return false;
+    }
+    MessageTarget* owner = Owning(msg.target);
+    if (owner == nullptr || owner == this || !owner->ClaimsKey(static_cast<unsigned>(msg.wParam))) {
+        return false;
+    }
+    walk->handed = true;
+    return true;
 }
 
 bool MessageTarget::IsKeyClaimed(const QEvent* keyPress) {

@@ -51,8 +51,8 @@ class MessageTarget {
 
     // Key messages, mouse moves and left and right button presses pass every window from the
     // receiving widget up to the top-level one before they are delivered; returning true
-    // swallows the message. Qt reports moves without a button held only to widgets that track
-    // the mouse (TrackMouseMoves).
+    // swallows the message (or, after HandKeyToClaimingControl, delivers it to its control). Qt
+    // reports moves without a button held only to widgets that track the mouse (TrackMouseMoves).
     virtual bool PreTranslateMessage(const Msg& msg);
 
     // The nearest window of ours above a widget (the receiver of notifications), or null.
@@ -69,6 +69,10 @@ class MessageTarget {
     void WantMessages(unsigned wanted);
     unsigned WantedMessages() const { return wanted_; }
 
+    // The dialog manager's part of a dialog's pre-translation: a key press that the control it is
+    // for claims (WM_GETDLGCODE: all keys, or the arrows for an arrow) goes to that control, and
+    // no window further up sees it. True when the key was handed over; the caller returns true.
+    bool HandKeyToClaimingControl(const Msg& msg);
     // Whether a window of ours claimed this key press (WM_GETDLGCODE); dialogs then leave it alone.
     static bool IsKeyClaimed(const QEvent* keyPress);
     // What the window answers to WM_GETDLGCODE for a virtual key, as claim bits.

@@ -1,7 +1,9 @@
 #include "settings/proptree/prop_tree_editors.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 
@@ -29,12 +31,34 @@ class TreeCombo final : public platform::Window<QComboBox> {
         platform::SetControlId(this, item->id);
         platform::ConnectNotifications(this, item->id);
         platform::ConnectEditNotifications(this);
+        // Installed after the list's own, so this one sees the list's keys first.
+        view()->installEventFilter(this);
+    }
+
+    // Qt's open list closes on the shortcut check that comes before the key press of Escape and
+    // chooses on that of Enter; both keys are left to their key press, which pre-translation
+    // gives to this control first.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == view() && event->type() == QEvent::ShortcutOverride) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+                event->accept();
+                return true;
+            }
+        }
+        return Window<QComboBox>::eventFilter(watched, event);
     }
 
     bool PreTranslateMessage(const platform::Msg& msg) override {
         if (msg.message == platform::WM_KEYDOWN &&
             (msg.wParam == platform::VK_RETURN || msg.wParam == platform::VK_ESCAPE)) {
-            // Escape accepts like Enter, also when the open list has the key.
+            // The entry that the open list shows as chosen (the arrows move it there) is the
+            // combo's selection, as in the platform's list; Escape accepts like Enter, also when
+            // the open list has the key.
+            if (view()->isVisible()) {
+                const QModelIndex shown = view()->currentIndex();
+                if (shown.isValid() && shown.row() != currentIndex()) setCurrentIndex(shown.row());
+            }
             item_->OnAcceptKey();
             return true;
         }
@@ -81,20 +105,11 @@ class TreeLineEdit final : public platform::Window<QLineEdit> {
         platform::ConnectEditNotifications(this);
     }
 
-    // Enter accepts and Escape means nothing here; neither reaches the dialogs around the tree,
-    // which would otherwise take them as their own (the main window swallows both).
-    bool PreTranslateMessage(const platform::Msg& msg) override {
-        if (msg.message != platform::WM_KEYDOWN) return false;
-        if (msg.wParam == platform::VK_RETURN) {
-            item_->OnAccept();
-            return true;
-        }
-        return msg.wParam == platform::VK_ESCAPE;
-    }
-
   protected:
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
         switch (msg) {
+            // Claimed, the dialogs around the tree leave Enter and Escape to the edit: Enter
+            // accepts, Escape means nothing.
             case platform::WM_GETDLGCODE:
                 return platform::DLGC_WANTALLKEYS | DLGC_WANTCHARS_AND_ARROWS;
             case platform::WM_KEYDOWN:
@@ -179,12 +194,8 @@ class ComboHandle final : public PropTreeComboEditor {
     }
     int Current() const override { return combo_ ? combo_->currentIndex() : -1; }
     void ShowDropDown(bool open) override {
-        if (!combo_) return;
-        if (open) {
-            combo_->showPopup();
-        } else {
-            combo_->hidePopup();
-        }
+        // The list opens from the press on the row's value; it must outlast that click.
+        if (combo_) platform::ComboShowDropDown(combo_, open);
     }
     TreeCombo* Control() const { return combo_; }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The in-place editor controls: a combo box and a line edit of ours, children of the tree's list
 // window with the item's id as control id. They answer their own notifications (reflected) by
-// calling back into their item, and keep Enter and Escape from the dialogs around the tree.
+// calling back into their item, and claim every key (WM_GETDLGCODE), so that the dialogs around
+// the tree leave Enter and Escape to them.
 
 #include <memory>
 

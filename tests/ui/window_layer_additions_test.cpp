@@ -88,6 +88,82 @@ TEST(WindowLayerAdditions, ChildPagesAndClaimedKeysLeaveTheEndKeysAlone) {
     EXPECT_TRUE(ran);
 }
 
+// Pre-translation walks up from the control; a dialog on the way gives a key that the control
+// claims to it before any dialog further up sees the key, as the dialog manager does. A dialog's
+// own filtering runs first, and a control that claims nothing leaves the key to the walk.
+TEST(WindowLayerAdditions, ClaimedKeysReachTheControlBeforeTheDialogsAbove) {
+    test::LoadTestResources();
+    struct KeyRecorder : Recorder {
+        std::vector<WPARAM> keys;
+
+      protected:
+        LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
+            if (msg == WM_KEYDOWN) keys.push_back(w);
+            return Recorder::WindowProc(msg, w, l);
+        }
+    };
+    struct Swallowing : Dialog {
+        explicit Swallowing(int id) : Dialog(id) {}
+        std::vector<WPARAM> seen;
+        bool swallowEnd = false;
+        int ends = 0;
+        bool PreTranslateMessage(const Msg& msg) override {
+            if (msg.message != WM_KEYDOWN) return Dialog::PreTranslateMessage(msg);
+            seen.push_back(msg.wParam);
+            if (swallowEnd && (msg.wParam == VK_RETURN || msg.wParam == VK_ESCAPE)) return true;
+            return Dialog::PreTranslateMessage(msg);
+        }
+        void OnOK() override { ++ends; }
+        void OnCancel() override { ++ends; }
+    } outer(10);
+    outer.swallowEnd = true;  // as the main window does
+    ScopedModalScript script;
+    bool ran = false;
+    script.When(10, [&](Dialog&) {
+        Swallowing page(12);
+        ASSERT_TRUE(page.Create(&outer));
+        page.show();
+        KeyRecorder control;
+        control.setParent(&page);
+        control.setFocusPolicy(Qt::StrongFocus);
+        control.show();
+        const std::vector<Qt::Key> keys{Qt::Key_Return, Qt::Key_Escape, Qt::Key_Up,
+                                        Qt::Key_Down,   Qt::Key_Left,   Qt::Key_Right};
+        const std::vector<WPARAM> codes{VK_RETURN, VK_ESCAPE, VK_UP, VK_DOWN, VK_LEFT, VK_RIGHT};
+        struct Case {
+            LRESULT claim;
+            bool pageSwallows;
+            std::vector<WPARAM> reached;    // the control's WM_KEYDOWN
+            std::vector<WPARAM> outerSeen;  // the outer dialog's pre-translation
+        };
+        const std::vector<Case> cases{
+            // Every key claimed: the outer dialog sees none of them.
+            {DLGC_WANTALLKEYS, false, codes, {}},
+            // The arrows only: Enter and Escape go on up and are swallowed there.
+            {DLGC_WANTARROWS, false, {VK_UP, VK_DOWN, VK_LEFT, VK_RIGHT}, {VK_RETURN, VK_ESCAPE}},
+            // Nothing claimed: the walk goes on, the outer swallows Enter and Escape.
+            {0, false, {VK_UP, VK_DOWN, VK_LEFT, VK_RIGHT}, codes},
+            // The page's own filter first: it swallows Enter and Escape whatever the claim.
+            {DLGC_WANTALLKEYS, true, {VK_UP, VK_DOWN, VK_LEFT, VK_RIGHT}, {}},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "claim " << c.claim << " page " << c.pageSwallows);
+            control.claim = c.claim;
+            control.keys.clear();
+            outer.seen.clear();
+            page.swallowEnd = c.pageSwallows;
+            for (Qt::Key key : keys) QTest::keyClick(&control, key);
+            EXPECT_EQ(control.keys, c.reached);
+            EXPECT_EQ(outer.seen, c.outerSeen);
+            EXPECT_EQ(outer.ends, 0);
+        }
+        ran = true;
+        outer.EndDialog(IDOK);
+    });
+    outer.DoModal();
+    EXPECT_TRUE(ran);
+}
+
 TEST(WindowLayerAdditions, ScrollBarReportsActionsAndShowsTheWindowsPosition) {
     Recorder r;
     r.resize(100, 100);
