@@ -5,18 +5,18 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/app_settings.h"
-#include "app/controls/dialog_keys.h"
-#include "app/controls/message_box.h"
-#include "app/controls/splitter.h"
 #include "app/dlg_wait.h"
-#include "app/gateway/gateway_blocks.h"
 #include "app/library_callbacks.h"
 #include "app/login_cache.h"
-#include "app/main_window.h"
-#include "app/page_messages.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/resources.h"
+#include "shared/app_settings.h"
+#include "shared/controls/dialog_keys.h"
+#include "shared/controls/message_box.h"
+#include "shared/controls/splitter.h"
+#include "shared/gateway/gateway_blocks.h"
+#include "shared/main_window.h"
+#include "shared/page_messages.h"
 
 namespace mxbeacon {
 

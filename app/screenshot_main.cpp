@@ -22,15 +22,12 @@
 #include <cstring>
 #include <optional>
 
-#include "app/app_settings.h"
 #include "app/cmxbeacon_dlg.h"
 #include "app/dlg_console.h"
-#include "app/dlg_login.h"
 #include "app/dlg_preferences.h"
 #include "app/dlg_status.h"
 #include "app/dlg_wait.h"
 #include "app/mxbeacon_app.h"
-#include "app/page_messages.h"
 #include "app/screenshot_proptree.h"
 #include "app/screenshot_search.h"
 #include "app/screenshot_update.h"
@@ -38,10 +35,13 @@
 #include "platform/ui/fake_clock.h"
 #include "platform/ui/modal_script.h"
 #include "platform/ui/resources.h"
-#include "settings/general_screenshots.h"
 #include "settings/gateway/gateway_screenshots.h"
+#include "settings/general_screenshots.h"
 #include "settings/security/security_screenshots.h"
 #include "settings/wlan/wlan_screenshots.h"
+#include "shared/app_settings.h"
+#include "shared/dlg_login.h"
+#include "shared/page_messages.h"
 #include "vexorlib.h"
 
 namespace {

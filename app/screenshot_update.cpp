@@ -3,10 +3,10 @@
 #include <QProgressBar>
 
 #include "app/about_dlg.h"
-#include "app/app_settings.h"
 #include "app/dlg_upgrade_pkg.h"
 #include "app/dlg_upgrade_sw.h"
 #include "platform/ui/resources.h"
+#include "shared/app_settings.h"
 
 namespace mxbeacon {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/controls/dialog_keys.h"
-#include "app/controls/message_box.h"
 #include "platform/ui/controls.h"
 #include "settings/gateway/port_texts.h"
+#include "shared/controls/dialog_keys.h"
+#include "shared/controls/message_box.h"
 
 namespace mxbeacon {
 

@@ -1,6 +1,6 @@
-#include "app/main_window.h"
+#include "shared/main_window.h"
 
-#include "app/page_messages.h"
+#include "shared/page_messages.h"
 
 namespace mxbeacon {
 

@@ -1,4 +1,4 @@
-#include "app/device_identity.h"
+#include "shared/device_identity.h"
 
 #include <cstring>
 

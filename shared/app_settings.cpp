@@ -1,9 +1,9 @@
-#include "app/app_settings.h"
+#include "shared/app_settings.h"
 
 #include <QDir>
 #include <QStandardPaths>
 
-#include "app/profile_file.h"
+#include "shared/profile_file.h"
 
 namespace mxbeacon {
 
