@@ -1,4 +1,4 @@
-#include "app/screenshot_update.h"
+#include "screenshots/screenshot_update.h"
 
 #include <QProgressBar>
 
