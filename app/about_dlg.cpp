@@ -3,9 +3,9 @@
 #include <QFileInfo>
 #include <QThread>
 
-#include "app/app_settings.h"
 #include "app/dlg_upgrade_sw.h"
 #include "platform/ui/desktop_open.h"
+#include "shared/app_settings.h"
 #include "vexorlib.h"
 
 namespace mxbeacon {

@@ -5,73 +5,50 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/app_settings.h"
-#include "app/controls/dialog_keys.h"
-#include "app/controls/message_box.h"
-#include "app/controls/splitter.h"
 #include "app/dlg_wait.h"
-#include "app/gateway/gateway_blocks.h"
 #include "app/library_callbacks.h"
 #include "app/login_cache.h"
-#include "app/main_window.h"
-#include "app/page_messages.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/resources.h"
+#include "shared/app_settings.h"
+#include "shared/controls/dialog_keys.h"
+#include "shared/controls/message_box.h"
+#include "shared/controls/splitter.h"
+#include "shared/gateway/gateway_blocks.h"
+#include "shared/main_window.h"
+#include "shared/page_messages.h"
 
 namespace mxbeacon {
 
 using namespace platform;
 
-DeviceIdentityRecord DeviceIdentity{};
-
-void FillDeviceIdentity() {
-    DeviceIdentity = DeviceIdentityRecord{};
-    if (const char* host = GetHost()) {
-        std::strncpy(DeviceIdentity.host, host, sizeof DeviceIdentity.host - 1);
-    }
-    if (const char* clientId = GetClientID()) {
-        std::strncpy(DeviceIdentity.clientId, clientId, sizeof DeviceIdentity.clientId - 1);
-    }
-    if (const std::uint8_t* mcu = GetMCUID()) {
-        std::memcpy(DeviceIdentity.mcuId, mcu, sizeof DeviceIdentity.mcuId);
-    }
-}
-
 namespace {
-
-MessageTarget* g_mainWindow = nullptr;
 
 // The library's callbacks, on the user-interface thread, each sent on to the main window.
 void OnDeviceStatusCallback(int code) {
-    if (g_mainWindow) g_mainWindow->SendMessage(WM_DEVICE_STATUS, static_cast<WPARAM>(code), 0);
+    if (MessageTarget* main = MainWindow())
+        main->SendMessage(WM_DEVICE_STATUS, static_cast<WPARAM>(code), 0);
 }
 void OnLoginCallback(char* id, char* password) {
-    if (g_mainWindow) {
-        g_mainWindow->SendMessage(WM_LOGIN_REQUEST, reinterpret_cast<WPARAM>(id),
-                                  reinterpret_cast<LPARAM>(password));
+    if (MessageTarget* main = MainWindow()) {
+        main->SendMessage(WM_LOGIN_REQUEST, reinterpret_cast<WPARAM>(id),
+                          reinterpret_cast<LPARAM>(password));
     }
 }
 
 }  // namespace
 
-MessageTarget* MainWindow() {
-    return g_mainWindow;
-}
-void SetMainWindow(MessageTarget* window) {
-    g_mainWindow = window;
-}
-int EnsureMainWindowConnection() {
-    return g_mainWindow ? static_cast<int>(g_mainWindow->SendMessage(WM_ENSURE_CONNECTION)) : 0;
-}
-
 void OnOutputCallback(const char* text) {
-    if (g_mainWindow) g_mainWindow->SendMessage(WM_DEVICE_OUTPUT, reinterpret_cast<WPARAM>(text));
+    if (MessageTarget* main = MainWindow())
+        main->SendMessage(WM_DEVICE_OUTPUT, reinterpret_cast<WPARAM>(text));
 }
 void OnFirmwareLogCallback(const char* text) {
-    if (g_mainWindow) g_mainWindow->SendMessage(WM_FIRMWARE_LOG, reinterpret_cast<WPARAM>(text));
+    if (MessageTarget* main = MainWindow())
+        main->SendMessage(WM_FIRMWARE_LOG, reinterpret_cast<WPARAM>(text));
 }
 void OnConsoleCallback(const char* text) {
-    if (g_mainWindow) g_mainWindow->SendMessage(WM_CONSOLE_TEXT, reinterpret_cast<WPARAM>(text));
+    if (MessageTarget* main = MainWindow())
+        main->SendMessage(WM_CONSOLE_TEXT, reinterpret_cast<WPARAM>(text));
 }
 
 CmxBeaconDlg::CmxBeaconDlg(QWidget* owner) : Dialog(kTemplate, owner) {
@@ -83,7 +60,7 @@ CmxBeaconDlg::CmxBeaconDlg(QWidget* owner) : Dialog(kTemplate, owner) {
 }
 
 CmxBeaconDlg::~CmxBeaconDlg() {
-    if (g_mainWindow == this) SetMainWindow(nullptr);
+    if (MainWindow() == this) SetMainWindow(nullptr);
 }
 
 bool CmxBeaconDlg::PreTranslateMessage(const Msg& msg) {

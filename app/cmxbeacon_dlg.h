@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/device_identity.h"
 #include "app/dlg_local.h"
 #include "app/dlg_remote.h"
 #include "app/dlg_usb.h"
@@ -24,6 +23,7 @@
 #include "settings/dlg_network.h"
 #include "settings/security/dlg_security.h"
 #include "settings/wlan/dlg_wlan.h"
+#include "shared/device_identity.h"
 #include "vexorlib.h"
 
 namespace mxbeacon {

@@ -5,14 +5,14 @@
 #include <cstring>
 
 #include "app/cmxbeacon_dlg.h"
-#include "app/controls/message_box.h"
-#include "app/controls/text_convert.h"
-#include "app/dlg_login.h"
 #include "app/dlg_wait.h"
-#include "app/gateway/gateway_blocks.h"
 #include "app/host_route.h"
-#include "app/main_window.h"
-#include "app/page_messages.h"
+#include "shared/controls/message_box.h"
+#include "shared/controls/text_convert.h"
+#include "shared/dlg_login.h"
+#include "shared/gateway/gateway_blocks.h"
+#include "shared/main_window.h"
+#include "shared/page_messages.h"
 
 namespace mxbeacon {
 

@@ -3,10 +3,10 @@
 #include <QCursor>
 #include <QPainter>
 
-#include "app/controls/mem_dc.h"
-#include "app/controls/message_box.h"
-#include "app/page_messages.h"
 #include "platform/ui/clock.h"
+#include "shared/controls/mem_dc.h"
+#include "shared/controls/message_box.h"
+#include "shared/page_messages.h"
 #include "vexorlib.h"
 
 namespace mxbeacon {

@@ -5,14 +5,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/controls/message_box.h"
-#include "app/controls/text_convert.h"
 #include "app/log_file.h"
-#include "app/page_messages.h"
 #include "platform/ui/edit_limit.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/text_edit.h"
+#include "shared/controls/message_box.h"
+#include "shared/controls/text_convert.h"
+#include "shared/page_messages.h"
 #include "vexorlib.h"
 
 namespace mxbeacon {

@@ -7,9 +7,9 @@
 #include <QStringDecoder>
 #include <QStringList>
 
-#include "app/controls/edit_log.h"
 #include "app/device_tool_dialog.h"
 #include "platform/ui/controls.h"
+#include "shared/controls/edit_log.h"
 
 namespace mxbeacon {
 

@@ -3,15 +3,15 @@
 #include <string.h>
 #include <cstring>
 
-#include "app/app_settings.h"
-#include "app/controls/ipv4_compare.h"
-#include "app/controls/text_convert.h"
-#include "app/dlg_login.h"
 #include "app/dlg_wait.h"
 #include "app/login_cache.h"
-#include "app/main_window.h"
-#include "app/page_messages.h"
 #include "platform/ui/resources.h"
+#include "shared/app_settings.h"
+#include "shared/controls/ipv4_compare.h"
+#include "shared/controls/text_convert.h"
+#include "shared/dlg_login.h"
+#include "shared/main_window.h"
+#include "shared/page_messages.h"
 
 namespace mxbeacon {
 

@@ -1,7 +1,7 @@
 #include "app/dlg_preferences.h"
 
-#include "app/app_settings.h"
 #include "platform/ui/resources.h"
+#include "shared/app_settings.h"
 
 namespace mxbeacon {
 

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "app/app_settings.h"
-#include "app/controls/message_box.h"
-#include "app/controls/text_convert.h"
-#include "app/main_window.h"
-#include "app/page_messages.h"
+#include "shared/app_settings.h"
+#include "shared/controls/message_box.h"
+#include "shared/controls/text_convert.h"
+#include "shared/main_window.h"
+#include "shared/page_messages.h"
 
 namespace mxbeacon {
 

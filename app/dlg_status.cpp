@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/controls/text_convert.h"
-#include "app/page_messages.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/text_edit.h"
+#include "shared/controls/text_convert.h"
+#include "shared/page_messages.h"
 #include "vexorlib.h"
 
 namespace mxbeacon {

@@ -2,15 +2,15 @@
 
 #include <QFile>
 
-#include "app/app_settings.h"
-#include "app/controls/dialog_keys.h"
-#include "app/controls/message_box.h"
-#include "app/page_messages.h"
 #include "app/update/https_download.h"
 #include "app/update/update_server.h"
 #include "app/update/version_numbers.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/resources.h"
+#include "shared/app_settings.h"
+#include "shared/controls/dialog_keys.h"
+#include "shared/controls/message_box.h"
+#include "shared/page_messages.h"
 #include "vexorlib.h"
 
 namespace mxbeacon {

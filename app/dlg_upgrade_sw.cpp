@@ -4,15 +4,15 @@
 #include <QFile>
 #include <QPainter>
 
-#include "app/app_settings.h"
-#include "app/controls/dialog_keys.h"
-#include "app/controls/mem_dc.h"
-#include "app/controls/message_box.h"
 #include "app/update/https_download.h"
 #include "app/update/installer_files.h"
 #include "app/update/update_server.h"
 #include "app/update/version_numbers.h"
 #include "platform/ui/resources.h"
+#include "shared/app_settings.h"
+#include "shared/controls/dialog_keys.h"
+#include "shared/controls/mem_dc.h"
+#include "shared/controls/message_box.h"
 
 namespace mxbeacon {
 

@@ -1,11 +1,11 @@
 #include "app/dlg_usb.h"
 
-#include "app/app_settings.h"
-#include "app/controls/message_box.h"
-#include "app/main_window.h"
-#include "app/page_messages.h"
 #include "platform/core/usb_serial_ports.h"
 #include "platform/ui/controls.h"
+#include "shared/app_settings.h"
+#include "shared/controls/message_box.h"
+#include "shared/main_window.h"
+#include "shared/page_messages.h"
 
 namespace mxbeacon {
 

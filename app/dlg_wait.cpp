@@ -4,15 +4,15 @@
 #include <QPainter>
 #include <cstring>
 
-#include "app/app_settings.h"
-#include "app/controls/dialog_keys.h"
-#include "app/controls/gdiplus_util.h"
-#include "app/controls/mem_dc.h"
-#include "app/controls/text_convert.h"
 #include "app/login_cache.h"
-#include "app/main_window.h"
-#include "app/page_messages.h"
 #include "platform/ui/resources.h"
+#include "shared/app_settings.h"
+#include "shared/controls/dialog_keys.h"
+#include "shared/controls/gdiplus_util.h"
+#include "shared/controls/mem_dc.h"
+#include "shared/controls/text_convert.h"
+#include "shared/main_window.h"
+#include "shared/page_messages.h"
 
 namespace mxbeacon {
 

@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
-#include "app/app_settings.h"
 #include "app/cmxbeacon_dlg.h"
 #include "app/language.h"
 #include "app/os_version.h"
 #include "platform/ui/resources.h"
 #include "res/program_resources.h"
+#include "shared/app_settings.h"
 
 namespace mxbeacon {
 

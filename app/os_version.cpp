@@ -3,7 +3,7 @@
 #include <QRegularExpression>
 #include <QSysInfo>
 
-#include "app/app_settings.h"
+#include "shared/app_settings.h"
 
 namespace mxbeacon {
 

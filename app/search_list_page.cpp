@@ -3,11 +3,11 @@
 #include <QHeaderView>
 #include <algorithm>
 
-#include "app/controls/dialog_keys.h"
-#include "app/controls/page_background.h"
-#include "app/controls/text_convert.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/resources.h"
+#include "shared/controls/dialog_keys.h"
+#include "shared/controls/page_background.h"
+#include "shared/controls/text_convert.h"
 
 namespace mxbeacon {
 

@@ -7,8 +7,8 @@
 #include <QString>
 #include <cstddef>
 
-#include "app/controls/my_list_ctrl.h"
 #include "platform/ui/dialog.h"
+#include "shared/controls/my_list_ctrl.h"
 #include "vexorlib.h"
 
 namespace mxbeacon {

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "app/cmxbeacon_dlg.h"
-#include "app/controls/block_file.h"
-#include "app/controls/message_box.h"
-#include "app/gateway/gateway_blocks.h"
-#include "app/main_window.h"
-#include "app/page_messages.h"
 #include "platform/ui/file_dialog.h"
+#include "shared/controls/block_file.h"
+#include "shared/controls/message_box.h"
+#include "shared/gateway/gateway_blocks.h"
+#include "shared/main_window.h"
+#include "shared/page_messages.h"
 
 namespace mxbeacon {
 

@@ -2,15 +2,15 @@
 // the device states and texts through m_pModalChild, and a network link is closed afterwards.
 #include "app/about_dlg.h"
 #include "app/cmxbeacon_dlg.h"
-#include "app/controls/message_box.h"
 #include "app/dlg_console.h"
 #include "app/dlg_preferences.h"
 #include "app/dlg_status.h"
 #include "app/dlg_upgrade_pkg.h"
 #include "app/dlg_wait.h"
 #include "app/library_callbacks.h"
-#include "app/main_window.h"
-#include "app/page_messages.h"
+#include "shared/controls/message_box.h"
+#include "shared/main_window.h"
+#include "shared/page_messages.h"
 
 namespace mxbeacon {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/gateway/gateway_blocks.h"
+#include "shared/gateway/gateway_blocks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> block(data, data + size);

@@ -2,17 +2,17 @@
 
 #include <cstring>
 
-#include "app/controls/message_box.h"
-#include "app/controls/page_background.h"
-#include "app/controls/text_convert.h"
-#include "app/gateway/gateway_blocks.h"
-#include "app/main_window.h"
-#include "app/page_messages.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/edit_limit.h"
 #include "platform/ui/resources.h"
 #include "settings/general/app_tree.h"
 #include "settings/general_gateway.h"
+#include "shared/controls/message_box.h"
+#include "shared/controls/page_background.h"
+#include "shared/controls/text_convert.h"
+#include "shared/gateway/gateway_blocks.h"
+#include "shared/main_window.h"
+#include "shared/page_messages.h"
 
 namespace mxbeacon {
 

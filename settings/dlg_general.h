@@ -8,11 +8,11 @@
 #include <QLineEdit>
 #include <cstdint>
 
-#include "app/controls/my_list_ctrl.h"
 #include "platform/ui/dialog.h"
 #include "settings/general/item_rules.h"
 #include "settings/general/numeric_rows.h"
 #include "settings/proptree/prop_tree.h"
+#include "shared/controls/my_list_ctrl.h"
 #include "vexorlib.h"
 
 namespace mxbeacon {

@@ -2,13 +2,13 @@
 
 #include <cstring>
 
-#include "app/controls/dialog_keys.h"
-#include "app/controls/message_box.h"
-#include "app/controls/page_background.h"
-#include "app/page_messages.h"
 #include "platform/ui/edit_limit.h"
 #include "settings/ipv4_checks.h"
 #include "settings/ipv6_text.h"
+#include "shared/controls/dialog_keys.h"
+#include "shared/controls/message_box.h"
+#include "shared/controls/page_background.h"
+#include "shared/page_messages.h"
 
 namespace mxbeacon {
 

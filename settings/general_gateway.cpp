@@ -1,13 +1,13 @@
 #include "settings/general_gateway.h"
 
-#include "app/controls/message_box.h"
-#include "app/controls/text_convert.h"
-#include "app/device_identity.h"
-#include "app/gateway/gateway_blocks.h"
 #include "settings/dlg_general.h"
 #include "settings/gateway/dlg_tty.h"
 #include "settings/gateway/gateway_tree.h"
 #include "settings/gateway/port_list.h"
+#include "shared/controls/message_box.h"
+#include "shared/controls/text_convert.h"
+#include "shared/device_identity.h"
+#include "shared/gateway/gateway_blocks.h"
 #include "vexorlib.h"
 
 namespace mxbeacon {

@@ -1,6 +1,6 @@
 #include "settings/setting_text.h"
 
-#include "app/controls/text_convert.h"
+#include "shared/controls/text_convert.h"
 
 namespace mxbeacon {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Texts between the setting pages (UTF-16) and the UTF-8 byte fields of the device records.
-// They complement StringToAnsi and Utf8ToString (app/controls/text_convert.h).
+// They complement StringToAnsi and Utf8ToString (shared/controls/text_convert.h).
 
 #include <QString>
 #include <QStringView>

@@ -17,7 +17,7 @@
 #include <memory>
 #include <mutex>
 
-#include "app/app_settings.h"
+#include "shared/app_settings.h"
 
 namespace mxbeacon {
 namespace {

@@ -29,13 +29,13 @@
 
 #include "app/cmxbeacon_dlg.h"
 #include "app/login_cache.h"
-#include "app/page_messages.h"
 #include "bench/support/bench_report.h"
 #include "platform/core/event_wait.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/modal_script.h"
 #include "platform/ui/resources.h"
 #include "res/program_resources.h"
+#include "shared/page_messages.h"
 #include "tests/app/devsim_wss.h"
 #include "vexorlib.h"
 

@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "app/dlg_console.h"
-#include "app/page_messages.h"
 #include "bench/support/bench_report.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/modal_script.h"
 #include "platform/ui/text_edit.h"
 #include "res/program_resources.h"
+#include "shared/page_messages.h"
 
 namespace {
 

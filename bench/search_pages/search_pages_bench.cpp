@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "app/app_settings.h"
-#include "app/controls/ipv4_compare.h"
 #include "app/dlg_local.h"
 #include "bench/support/bench_report.h"
 #include "platform/ui/resources.h"
 #include "res/program_resources.h"
+#include "shared/app_settings.h"
+#include "shared/controls/ipv4_compare.h"
 #include "tests/search/netns_guard.h"
 #include "vexorlib.h"
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/controls/dialog_keys.h"
-#include "app/controls/message_box.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/edit_limit.h"
 #include "settings/gateway/port_texts.h"
+#include "shared/controls/dialog_keys.h"
+#include "shared/controls/message_box.h"
 
 namespace mxbeacon {
 

@@ -7,8 +7,8 @@
 #include <QLineEdit>
 #include <memory>
 
-#include "app/gateway/gateway_blocks.h"
 #include "platform/ui/dialog.h"
+#include "shared/gateway/gateway_blocks.h"
 
 namespace mxbeacon {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/controls/text_convert.h"
+#include "shared/controls/text_convert.h"
 #include "vexorlib.h"
 
 namespace mxbeacon {

@@ -6,7 +6,7 @@
 #include <QString>
 #include <cstdint>
 
-#include "app/gateway/gateway_blocks.h"
+#include "shared/gateway/gateway_blocks.h"
 
 namespace mxbeacon {
 

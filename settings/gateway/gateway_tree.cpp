@@ -1,8 +1,8 @@
 #include "settings/gateway/gateway_tree.h"
 
-#include "app/controls/text_convert.h"
 #include "settings/proptree/prop_tree_item_combo.h"
 #include "settings/proptree/prop_tree_item_edit.h"
+#include "shared/controls/text_convert.h"
 
 namespace mxbeacon {
 

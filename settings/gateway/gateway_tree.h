@@ -6,9 +6,9 @@
 #include <QString>
 #include <cstdint>
 
-#include "app/gateway/gateway_blocks.h"
 #include "settings/gateway/gateway_settings.h"
 #include "settings/proptree/prop_tree_model.h"
+#include "shared/gateway/gateway_blocks.h"
 
 namespace mxbeacon {
 

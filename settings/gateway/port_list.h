@@ -2,8 +2,8 @@
 // The serial-port list of the gateways' General page: one row per port with its line settings,
 // TCP port, time-out, Telnet and login-message switches and description.
 
-#include "app/gateway/gateway_blocks.h"
 #include "platform/ui/controls.h"
+#include "shared/gateway/gateway_blocks.h"
 
 namespace mxbeacon {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/controls/text_convert.h"
+#include "shared/controls/text_convert.h"
 
 namespace mxbeacon {
 

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "app/gateway/gateway_blocks.h"
+#include "shared/gateway/gateway_blocks.h"
 
 namespace mxbeacon {
 

@@ -4,9 +4,9 @@
 #include <QSslCertificate>
 #include <cstring>
 
-#include "app/app_settings.h"
-#include "app/profile_file.h"
 #include "platform/ui/file_dialog.h"
+#include "shared/app_settings.h"
+#include "shared/profile_file.h"
 
 namespace mxbeacon {
 

@@ -2,7 +2,7 @@
 
 #include <QFont>
 
-#include "app/controls/text_convert.h"
+#include "shared/controls/text_convert.h"
 #include "vexorlib.h"
 
 namespace mxbeacon {

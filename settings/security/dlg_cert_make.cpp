@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/controls/message_box.h"
-#include "app/controls/text_convert.h"
 #include "platform/ui/controls.h"
 #include "settings/security/cert_files.h"
 #include "settings/security/country_table.h"
+#include "shared/controls/message_box.h"
+#include "shared/controls/text_convert.h"
 
 namespace mxbeacon {
 

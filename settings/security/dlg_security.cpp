@@ -3,12 +3,6 @@
 #include <QByteArray>
 #include <cstring>
 
-#include "app/controls/dialog_keys.h"
-#include "app/controls/message_box.h"
-#include "app/controls/page_background.h"
-#include "app/controls/text_convert.h"
-#include "app/device_identity.h"
-#include "app/page_messages.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/edit_limit.h"
 #include "platform/ui/file_dialog.h"
@@ -17,6 +11,12 @@
 #include "settings/security/dlg_cert_info.h"
 #include "settings/security/dlg_cert_make.h"
 #include "settings/security/dlg_cert_select.h"
+#include "shared/controls/dialog_keys.h"
+#include "shared/controls/message_box.h"
+#include "shared/controls/page_background.h"
+#include "shared/controls/text_convert.h"
+#include "shared/device_identity.h"
+#include "shared/page_messages.h"
 
 namespace mxbeacon {
 

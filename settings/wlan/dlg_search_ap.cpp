@@ -1,6 +1,6 @@
 #include "settings/wlan/dlg_search_ap.h"
 
-#include "app/controls/message_box.h"
+#include "shared/controls/message_box.h"
 
 namespace mxbeacon {
 

@@ -2,12 +2,6 @@
 
 #include <cstring>
 
-#include "app/controls/dialog_keys.h"
-#include "app/controls/message_box.h"
-#include "app/controls/page_background.h"
-#include "app/controls/text_convert.h"
-#include "app/dlg_login.h"
-#include "app/page_messages.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/edit_limit.h"
 #include "platform/ui/resources.h"
@@ -15,6 +9,12 @@
 #include "settings/wlan/dlg_search_channel.h"
 #include "settings/wlan/dlg_wlan_advanced.h"
 #include "settings/wlan/wlan_bits.h"
+#include "shared/controls/dialog_keys.h"
+#include "shared/controls/message_box.h"
+#include "shared/controls/page_background.h"
+#include "shared/controls/text_convert.h"
+#include "shared/dlg_login.h"
+#include "shared/page_messages.h"
 
 namespace mxbeacon {
 

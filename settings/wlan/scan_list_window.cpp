@@ -4,9 +4,9 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "app/controls/mem_dc.h"
-#include "app/controls/text_convert.h"
 #include "platform/ui/fonts.h"
+#include "shared/controls/mem_dc.h"
+#include "shared/controls/text_convert.h"
 
 namespace mxbeacon {
 

@@ -1,6 +1,6 @@
 #include "settings/wlan/wnd_ap_list.h"
 
-#include "app/controls/gdiplus_util.h"
+#include "shared/controls/gdiplus_util.h"
 #include "platform/ui/resources.h"
 
 namespace mxbeacon {

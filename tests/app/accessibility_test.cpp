@@ -8,9 +8,9 @@
 #include <QLabel>
 
 #include "app/about_dlg.h"
-#include "app/app_settings.h"
 #include "app/dlg_preferences.h"
 #include "platform/ui/controls.h"
+#include "shared/app_settings.h"
 #include "tests/app/app_fixture.h"
 
 namespace mxbeacon {

@@ -6,9 +6,9 @@
 #include <QTemporaryDir>
 #include <QtGlobal>
 
-#include "app/app_settings.h"
 #include "platform/ui/resources.h"
 #include "res/program_resources.h"
+#include "shared/app_settings.h"
 
 namespace mxbeacon::test {
 

@@ -10,11 +10,9 @@
 #include <map>
 
 #include "app/dlg_console.h"
-#include "app/dlg_login.h"
 #include "app/dlg_status.h"
 #include "app/dlg_upgrade_pkg.h"
 #include "app/dlg_wait.h"
-#include "app/gateway/gateway_blocks.h"
 #include "app/login_cache.h"
 #include "platform/core/event_wait.h"
 #include "platform/ui/fake_clock.h"
@@ -22,6 +20,8 @@
 #include "platform/ui/menu.h"
 #include "settings/gateway/gateway_tree.h"
 #include "settings/proptree/prop_tree_item_edit.h"
+#include "shared/dlg_login.h"
+#include "shared/gateway/gateway_blocks.h"
 #include "tests/app/devsim_wss.h"
 #include "tests/app/main_dialog_fixture.h"
 

@@ -9,18 +9,18 @@
 #include <csignal>
 #include <cstring>
 
-#include "app/controls/block_file.h"
-#include "app/controls/dialog_keys.h"
-#include "app/controls/gdiplus_util.h"
-#include "app/controls/ipv4_compare.h"
-#include "app/controls/mem_dc.h"
-#include "app/controls/message_box.h"
-#include "app/controls/my_list_ctrl.h"
-#include "app/controls/page_background.h"
-#include "app/controls/splitter.h"
-#include "app/controls/text_convert.h"
-#include "app/page_messages.h"
 #include "platform/ui/message_box.h"
+#include "shared/controls/block_file.h"
+#include "shared/controls/dialog_keys.h"
+#include "shared/controls/gdiplus_util.h"
+#include "shared/controls/ipv4_compare.h"
+#include "shared/controls/mem_dc.h"
+#include "shared/controls/message_box.h"
+#include "shared/controls/my_list_ctrl.h"
+#include "shared/controls/page_background.h"
+#include "shared/controls/splitter.h"
+#include "shared/controls/text_convert.h"
+#include "shared/page_messages.h"
 #include "tests/app/app_fixture.h"
 
 namespace mxbeacon {

@@ -13,11 +13,11 @@
 #include <string>
 
 #include "app/device_tool_dialog.h"
-#include "app/page_messages.h"
 #include "platform/core/event_wait.h"
 #include "platform/ui/fake_clock.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/modal_script.h"
+#include "shared/page_messages.h"
 #include "tests/app/app_fixture.h"
 #include "tests/devsim/ws_server.h"
 #include "vexorlib.h"

@@ -8,11 +8,11 @@
 #include <QTest>
 #include <vector>
 
-#include "app/controls/edit_log.h"
 #include "app/log_file.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/fake_clock.h"
 #include "platform/ui/text_edit.h"
+#include "shared/controls/edit_log.h"
 
 namespace mxbeacon {
 namespace {

@@ -5,10 +5,10 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "app/dlg_login.h"
 #include "app/login_cache.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/modal_script.h"
+#include "shared/dlg_login.h"
 #include "tests/app/app_fixture.h"
 
 namespace mxbeacon {

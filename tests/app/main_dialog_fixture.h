@@ -10,10 +10,10 @@
 #include <QLineEdit>
 
 #include "app/cmxbeacon_dlg.h"
-#include "app/dlg_login.h"
-#include "app/page_messages.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/modal_script.h"
+#include "shared/dlg_login.h"
+#include "shared/page_messages.h"
 #include "tests/app/app_fixture.h"
 
 namespace mxbeacon::test {

@@ -9,12 +9,12 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 
-#include "app/controls/splitter.h"
-#include "app/dlg_login.h"
-#include "app/gateway/gateway_blocks.h"
 #include "app/login_cache.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/menu.h"
+#include "shared/controls/splitter.h"
+#include "shared/dlg_login.h"
+#include "shared/gateway/gateway_blocks.h"
 #include "tests/app/main_dialog_fixture.h"
 
 namespace mxbeacon {

@@ -1,11 +1,11 @@
-#include "app/profile_file.h"
+#include "shared/profile_file.h"
 
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
 #include <climits>
 
-#include "app/app_settings.h"
+#include "shared/app_settings.h"
 #include "tests/app/app_fixture.h"
 
 namespace mxbeacon {

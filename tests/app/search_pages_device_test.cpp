@@ -8,9 +8,9 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "app/controls/text_convert.h"
 #include "platform/core/event_wait.h"
 #include "platform/core/serial_port.h"
+#include "shared/controls/text_convert.h"
 #include "tests/app/devsim_wss.h"
 #include "tests/app/main_dialog_fixture.h"
 #include "tests/app/search_pages_fixture.h"

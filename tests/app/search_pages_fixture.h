@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "app/main_window.h"
-#include "app/page_messages.h"
 #include "app/search_list_page.h"
 #include "platform/ui/menu.h"
+#include "shared/main_window.h"
+#include "shared/page_messages.h"
 #include "tests/app/app_fixture.h"
 
 namespace mxbeacon::test {

@@ -10,9 +10,9 @@
 #include "app/language.h"
 #include "app/mxbeacon_app.h"
 #include "app/os_version.h"
-#include "app/profile_file.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/modal_script.h"
+#include "shared/profile_file.h"
 #include "tests/app/app_fixture.h"
 
 namespace mxbeacon {

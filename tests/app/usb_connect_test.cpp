@@ -8,10 +8,10 @@
 
 #include <QLineEdit>
 
-#include "app/dlg_login.h"
-#include "app/gateway/gateway_blocks.h"
 #include "platform/core/event_wait.h"
 #include "platform/ui/menu.h"
+#include "shared/dlg_login.h"
+#include "shared/gateway/gateway_blocks.h"
 #include "tests/app/main_dialog_fixture.h"
 #include "tests/support/usb_test_ports.h"
 

@@ -1,7 +1,7 @@
 // The serial gateways' tables against blocks that tests/fixtures/make_blocks.py builds on its own:
 // counting by the product item, loading every field, writing back byte for byte, and what a
 // damaged block leaves behind.
-#include "app/gateway/gateway_blocks.h"
+#include "shared/gateway/gateway_blocks.h"
 
 #include <gtest/gtest.h>
 

@@ -11,11 +11,11 @@
 #include <map>
 
 #include "app/login_cache.h"
-#include "app/page_messages.h"
 #include "settings/dlg_general.h"
 #include "settings/gateway/dlg_tty.h"
 #include "settings/gateway/gateway_tree.h"
 #include "settings/proptree/prop_tree_item_edit.h"
+#include "shared/page_messages.h"
 #include "tests/app/devsim_wss.h"
 #include "tests/app/main_dialog_fixture.h"
 #include "tests/support/python_pbkdf2.h"

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "app/device_identity.h"
-#include "app/page_messages.h"
 #include "platform/core/event_wait.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/message_target.h"
 #include "platform/ui/modal_script.h"
 #include "settings/security/dlg_security.h"
+#include "shared/device_identity.h"
+#include "shared/page_messages.h"
 #include "tests/app/app_fixture.h"
 #include "tests/devsim/secret_blocks.h"
 #include "tests/devsim/ws_server.h"

@@ -7,12 +7,12 @@
 #include <QTest>
 #include <cstring>
 
-#include "app/page_messages.h"
 #include "platform/ui/edit_limit.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/resources.h"
 #include "settings/dlg_general.h"
 #include "settings/general/app_tree.h"
+#include "shared/page_messages.h"
 #include "tests/app/app_fixture.h"
 #include "tests/general/general_rows_fixture.h"
 

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <functional>
 
-#include "app/page_messages.h"
 #include "platform/ui/message_box.h"
 #include "settings/dlg_network.h"
+#include "shared/page_messages.h"
 #include "tests/app/app_fixture.h"
 
 namespace mxbeacon {

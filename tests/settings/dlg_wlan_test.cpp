@@ -8,8 +8,6 @@
 #include <cstring>
 #include <functional>
 
-#include "app/dlg_login.h"
-#include "app/page_messages.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/edit_limit.h"
 #include "platform/ui/message_box.h"
@@ -19,6 +17,8 @@
 #include "settings/wlan/dlg_search_channel.h"
 #include "settings/wlan/dlg_wlan.h"
 #include "settings/wlan/dlg_wlan_advanced.h"
+#include "shared/dlg_login.h"
+#include "shared/page_messages.h"
 #include "tests/app/app_fixture.h"
 
 // Readable failures.

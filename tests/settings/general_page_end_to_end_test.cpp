@@ -13,12 +13,12 @@
 #include <QTest>
 #include <functional>
 
-#include "app/dlg_login.h"
 #include "app/login_cache.h"
 #include "settings/dlg_general.h"
 #include "settings/general/item_rules.h"
 #include "settings/proptree/prop_tree_editors.h"
 #include "settings/proptree/prop_tree_list.h"
+#include "shared/dlg_login.h"
 #include "tests/app/devsim_wss.h"
 #include "tests/app/main_dialog_fixture.h"
 

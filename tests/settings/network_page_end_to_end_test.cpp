@@ -9,9 +9,9 @@
 #include <QTest>
 #include <map>
 
-#include "app/dlg_login.h"
 #include "app/login_cache.h"
 #include "settings/dlg_network.h"
+#include "shared/dlg_login.h"
 #include "tests/app/devsim_wss.h"
 #include "tests/app/main_dialog_fixture.h"
 #include "tests/settings/block_items.h"

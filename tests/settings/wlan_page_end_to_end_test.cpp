@@ -11,12 +11,12 @@
 #include <QTest>
 #include <map>
 
-#include "app/dlg_login.h"
 #include "app/login_cache.h"
 #include "platform/core/event_wait.h"
 #include "settings/wlan/dlg_search_ap.h"
 #include "settings/wlan/dlg_search_channel.h"
 #include "settings/wlan/dlg_wlan.h"
+#include "shared/dlg_login.h"
 #include "tests/app/devsim_wss.h"
 #include "tests/app/main_dialog_fixture.h"
 #include "tests/settings/block_items.h"

@@ -11,11 +11,11 @@
 #include <QWheelEvent>
 #include <cstring>
 
-#include "app/controls/gdiplus_util.h"
 #include "platform/ui/paint_dc.h"
 #include "settings/wlan/dlg_search_ap.h"
 #include "settings/wlan/dlg_search_channel.h"
 #include "settings/wlan/dlg_wlan.h"
+#include "shared/controls/gdiplus_util.h"
 #include "tests/app/device_window_fixture.h"
 #include "tests/support/usb_test_ports.h"
 

@@ -9,7 +9,6 @@
 #include <memory>
 
 #include "app/dlg_upgrade_pkg.h"
-#include "app/page_messages.h"
 #include "app/update/https_download.h"
 #include "app/update/update_server.h"
 #include "platform/core/event_wait.h"
@@ -17,6 +16,7 @@
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/modal_script.h"
+#include "shared/page_messages.h"
 #include "tests/app/app_fixture.h"
 #include "tests/devsim/ws_server.h"
 #include "tests/firmware/package_fixture.h"

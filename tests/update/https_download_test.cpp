@@ -5,9 +5,9 @@
 #include <QSysInfo>
 #include <QTcpServer>
 
-#include "app/app_settings.h"
 #include "app/update/https_download.h"
 #include "app/update/update_server.h"
+#include "shared/app_settings.h"
 #include "tests/update/https_test_server.h"
 
 namespace mxbeacon {

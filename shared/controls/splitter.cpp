@@ -1,4 +1,4 @@
-#include "app/controls/splitter.h"
+#include "shared/controls/splitter.h"
 
 #include "platform/ui/paint_dc.h"
 

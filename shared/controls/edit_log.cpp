@@ -1,4 +1,4 @@
-#include "app/controls/edit_log.h"
+#include "shared/controls/edit_log.h"
 
 #include <QFontDatabase>
 

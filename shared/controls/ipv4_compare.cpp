@@ -1,4 +1,4 @@
-#include "app/controls/ipv4_compare.h"
+#include "shared/controls/ipv4_compare.h"
 
 #include <cstdint>
 

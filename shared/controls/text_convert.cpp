@@ -1,4 +1,4 @@
-#include "app/controls/text_convert.h"
+#include "shared/controls/text_convert.h"
 
 #include <QByteArray>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "app/controls/mem_dc.h"
+#include "shared/controls/mem_dc.h"
 
 #include <QPagedPaintDevice>
 #include <QPaintDevice>

@@ -1,6 +1,6 @@
-#include "app/dlg_login.h"
+#include "shared/dlg_login.h"
 
-#include "app/controls/message_box.h"
+#include "shared/controls/message_box.h"
 #include "platform/ui/edit_limit.h"
 
 namespace mxbeacon {

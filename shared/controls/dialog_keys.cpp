@@ -1,4 +1,4 @@
-#include "app/controls/dialog_keys.h"
+#include "shared/controls/dialog_keys.h"
 
 namespace mxbeacon {
 

@@ -1,8 +1,8 @@
-#include "app/controls/message_box.h"
+#include "shared/controls/message_box.h"
 
-#include "app/app_settings.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/resources.h"
+#include "shared/app_settings.h"
 
 namespace mxbeacon {
 

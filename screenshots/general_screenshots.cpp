@@ -1,4 +1,4 @@
-#include "settings/general_screenshots.h"
+#include "screenshots/general_screenshots.h"
 
 #include "settings/dlg_general.h"
 #include "settings/general/app_tree.h"

@@ -2,7 +2,7 @@
 // summaries, check boxes in both columns, both combos, a masked edit, disabled and marked rows),
 // a focused row and the information pane, in English or Korean.
 
-#include "app/screenshot_proptree.h"
+#include "screenshots/screenshot_proptree.h"
 
 #include <QApplication>
 #include <QFontMetrics>

@@ -1,4 +1,4 @@
-#include "settings/security/security_screenshots.h"
+#include "screenshots/security_screenshots.h"
 
 #include <cstring>
 

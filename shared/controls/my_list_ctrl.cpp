@@ -1,6 +1,6 @@
-#include "app/controls/my_list_ctrl.h"
+#include "shared/controls/my_list_ctrl.h"
 
-#include "app/page_messages.h"
+#include "shared/page_messages.h"
 
 namespace mxbeacon {
 

@@ -1,4 +1,4 @@
-#include "app/controls/page_background.h"
+#include "shared/controls/page_background.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "app/controls/block_file.h"
+#include "shared/controls/block_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

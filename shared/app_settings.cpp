@@ -1,10 +1,10 @@
-#include "app/app_settings.h"
+#include "shared/app_settings.h"
 
 #include <QDir>
 #include <QStandardPaths>
 #include <cstdio>
 
-#include "app/profile_file.h"
+#include "shared/profile_file.h"
 
 namespace mxbeacon {
 

@@ -1,4 +1,4 @@
-#include "app/profile_file.h"
+#include "shared/profile_file.h"
 
 #include <sys/stat.h>
 

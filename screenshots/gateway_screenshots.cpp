@@ -1,4 +1,4 @@
-#include "settings/gateway/gateway_screenshots.h"
+#include "screenshots/gateway_screenshots.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "app/controls/gdiplus_util.h"
+#include "shared/controls/gdiplus_util.h"
 
 #include "platform/ui/resources.h"
 

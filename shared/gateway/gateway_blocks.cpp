@@ -1,4 +1,4 @@
-#include "app/gateway/gateway_blocks.h"
+#include "shared/gateway/gateway_blocks.h"
 
 #include <algorithm>
 #include <cstring>

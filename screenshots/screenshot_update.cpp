@@ -1,12 +1,12 @@
-#include "app/screenshot_update.h"
+#include "screenshots/screenshot_update.h"
 
 #include <QProgressBar>
 
 #include "app/about_dlg.h"
-#include "app/app_settings.h"
 #include "app/dlg_upgrade_pkg.h"
 #include "app/dlg_upgrade_sw.h"
 #include "platform/ui/resources.h"
+#include "shared/app_settings.h"
 
 namespace mxbeacon {
 

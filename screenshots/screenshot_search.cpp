@@ -1,4 +1,4 @@
-#include "app/screenshot_search.h"
+#include "screenshots/screenshot_search.h"
 
 #include <QFontMetrics>
 #include <QImage>

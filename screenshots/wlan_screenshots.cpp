@@ -1,4 +1,4 @@
-#include "settings/wlan/wlan_screenshots.h"
+#include "screenshots/wlan_screenshots.h"
 
 #include <cstring>
 
