@@ -1,7 +1,7 @@
 #include "shared/dlg_login.h"
 
-#include "shared/controls/message_box.h"
 #include "platform/ui/edit_limit.h"
+#include "shared/controls/message_box.h"
 
 namespace mxbeacon {
 

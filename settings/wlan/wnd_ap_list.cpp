@@ -1,7 +1,7 @@
 #include "settings/wlan/wnd_ap_list.h"
 
-#include "shared/controls/gdiplus_util.h"
 #include "platform/ui/resources.h"
+#include "shared/controls/gdiplus_util.h"
 
 namespace mxbeacon {
 

@@ -14,9 +14,8 @@ std::int64_t WriteBlockFile(const void* data, std::int64_t length, const QString
     if (length < 0 || (data == nullptr && length > 0) || path.isEmpty()) return 0;
     const QByteArray target = QFile::encodeName(path);
     const QByteArray temp = target + ".part-" + QByteArray::number(static_cast<qint64>(getpid()));
-    const int fd =
-        ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
-               static_cast<mode_t>(mode));
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
+                          static_cast<mode_t>(mode));
     if (fd < 0) return 0;
 
     const auto* bytes = static_cast<const char*>(data);

@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
-#include <functional>
 
 #include "app/login_cache.h"
 #include "settings/dlg_general.h"
@@ -21,6 +20,7 @@
 #include "shared/dlg_login.h"
 #include "tests/app/devsim_wss.h"
 #include "tests/app/main_dialog_fixture.h"
+#include "tests/settings/tree_rows.h"
 
 namespace mxbeacon {
 namespace {
@@ -42,19 +42,7 @@ class TreeHand {
     explicit TreeHand(CDlgGeneral& page) : tree_(page.Tree()) {}
 
     CPropTreeItem* Find(std::uint8_t type, std::uint8_t instance, int rowNumber = -1) {
-        CPropTreeItem* found = nullptr;
-        std::function<void(CPropTreeItem*)> walk = [&](CPropTreeItem* r) {
-            for (CPropTreeItem* c = r->child; c != nullptr && found == nullptr; c = c->sibling) {
-                if (c->type == type && c->instance == instance &&
-                    (rowNumber < 0 ? c->child != nullptr || c->rowNumber == 0
-                                   : c->rowNumber == rowNumber && c->child == nullptr)) {
-                    found = c;
-                }
-                walk(c);
-            }
-        };
-        walk(&tree_.Root());
-        return found;
+        return test::FindTreeRow(tree_, type, instance, rowNumber);
     }
     // The middle of the row's value column (or of its check box) in the list's client area.
     QPoint Where(CPropTreeItem* row, bool checkBox = false) {

@@ -24,6 +24,7 @@
 #include "tests/app/devsim_wss.h"
 #include "tests/app/main_dialog_fixture.h"
 #include "tests/settings/block_items.h"
+#include "tests/settings/tree_rows.h"
 #include "tests/support/real_input.h"
 
 namespace mxbeacon {
@@ -36,23 +37,6 @@ constexpr int kWaitMs = 10000;
 QByteArray ReadFile(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-CPropTreeItem* FindRow(CPropTree& tree, std::uint8_t type, std::uint8_t instance,
-                       int rowNumber = -1) {
-    CPropTreeItem* found = nullptr;
-    std::function<void(CPropTreeItem*)> walk = [&](CPropTreeItem* r) {
-        for (CPropTreeItem* c = r->child; c != nullptr && found == nullptr; c = c->sibling) {
-            if (c->type == type && c->instance == instance &&
-                (rowNumber < 0 ? c->child != nullptr || c->rowNumber == 0
-                               : c->rowNumber == rowNumber && c->child == nullptr)) {
-                found = c;
-            }
-            walk(c);
-        }
-    };
-    walk(&tree.Root());
-    return found;
 }
 
 // The row's place in the list as the user sees it drawn, scrolled into the window first; x: the
@@ -188,23 +172,23 @@ TEST_F(GeneralPageRealInput, DropDownsThatTakeTextStayOpenAndSaveWhatWasChosenOr
         CPropTree& tree = page.Tree();
         // Open the groups by their expand boxes.
         for (std::uint8_t group : {1, 2, 3}) {
-            CPropTreeItem* row = FindRow(tree, 0xFD, group);
+            CPropTreeItem* row = test::FindTreeRow(tree, 0xFD, group);
             ASSERT_NE(row, nullptr);
             test::Click(tree.List(), RowPoint(tree, row, true));
             ASSERT_TRUE(row->IsExpanded());
         }
-        CPropTreeItem* filter = FindRow(tree, 0x90, 3);
+        CPropTreeItem* filter = test::FindTreeRow(tree, 0x90, 3);
         QComboBox* combo = OpenByClick(tree, filter);
         ASSERT_NE(combo, nullptr);
         ClickEntry(combo, "High");
         EXPECT_EQ(dynamic_cast<CPropTreeItemCombo*>(filter)->valueText, "High");
 
-        CPropTreeItem* topic = FindRow(tree, 0x92, 3);
+        CPropTreeItem* topic = test::FindTreeRow(tree, 0x92, 3);
         combo = OpenByClick(tree, topic);
         ASSERT_NE(combo, nullptr);
         TypeInto(combo, "alerts");
 
-        CPropTreeItem* baud = FindRow(tree, 0xFC, 1, kUartBaudrate);
+        CPropTreeItem* baud = test::FindTreeRow(tree, 0xFC, 1, kUartBaudrate);
         combo = OpenByClick(tree, baud);
         ASSERT_NE(combo, nullptr);
         ClickEntry(combo, "57600");
@@ -227,10 +211,10 @@ TEST_F(GeneralPageRealInput, KeyboardAloneEditsARowAndSaveStoresIt) {
         // Root, Measure (opened with Right), Sample rate.
         ASSERT_TRUE(test::Key(Qt::Key_Home));
         ASSERT_TRUE(test::Key(Qt::Key_Down));
-        ASSERT_EQ(tree.GetFocus(), FindRow(tree, 0xFD, 1));
+        ASSERT_EQ(tree.GetFocus(), test::FindTreeRow(tree, 0xFD, 1));
         ASSERT_TRUE(test::Key(Qt::Key_Right));
         ASSERT_TRUE(test::Key(Qt::Key_Down));
-        CPropTreeItem* rate = FindRow(tree, 0x90, 1);
+        CPropTreeItem* rate = test::FindTreeRow(tree, 0x90, 1);
         ASSERT_EQ(tree.GetFocus(), rate);
         ASSERT_TRUE(test::Key(Qt::Key_Return));
         QLineEdit* edit = LineControl(dynamic_cast<CPropTreeItemEdit*>(rate));
