@@ -77,8 +77,9 @@ TEST(Accessibility, AboutBoxVersionsAreNamedByTheirOwnText) {
         EXPECT_EQ(AccessibleName(library), CAboutDlg::LibraryVersionText());
         EXPECT_FALSE(CAboutDlg::LibraryVersionText().isEmpty());
         const QList<QLabel*> labels = about.findChildren<QLabel*>();
+        const QString labelText = QString::fromUtf8(label);
         EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](QLabel* l) {
-            return AccessibleName(l) == QString::fromUtf8(label);
+            return AccessibleName(l) == labelText;
         })) << label;
         about.SetDlgItemText(CAboutDlg::kProgramVersion, QStringLiteral("2.3.1"));
         EXPECT_EQ(AccessibleName(program), QStringLiteral("2.3.1"));
