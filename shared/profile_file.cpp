@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -19,54 +20,10 @@ std::optional<QString> SectionName(const QString& line) {
 }
 
 QString DecodeProfileText(QByteArrayView bytes) {
-    QString out;
-    out.reserve(bytes.size());
-    const qsizetype n = bytes.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        qsizetype length = 0;
-        char32_t code = 0;
-        char32_t lowest = 0;
-        if (lead < 0x80) {
-            out += QChar(lead);
-            ++i;
-            continue;
-        }
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            code = lead & 0x1F;
-            lowest = 0x80;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            code = lead & 0x0F;
-            lowest = 0x800;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            code = lead & 0x07;
-            lowest = 0x10000;
-        }
-        bool whole = length > 0 && i + length <= n;
-        for (qsizetype k = 1; whole && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(bytes[i + k]);
-            whole = (next & 0xC0) == 0x80;
-            code = (code << 6) | (next & 0x3F);
-        }
-        whole = whole && code >= lowest && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
-        if (whole) {
-            // By code unit: a U+FEFF here is text, not a mark for a decoder to drop.
-            if (QChar::requiresSurrogates(code)) {
-                out += QChar(QChar::highSurrogate(code));
-                out += QChar(QChar::lowSurrogate(code));
-            } else {
-                out += QChar(static_cast<char16_t>(code));
-            }
-            i += length;
-        } else {
-            return QString::fromLatin1(bytes);
-        }
-    }
-    return out;
+    if (!bytes.isValidUtf8()) return QString::fromLatin1(bytes);
+    // A U+FEFF at the start is text here, not a mark for the decoder to drop.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return utf8(bytes);
 }
 
 namespace {
