@@ -83,6 +83,10 @@ void SteppedWaitClock::Forget(MessageWindow* window) {
     std::erase_if(timers_, [&](const Timer& t) { return t.window == window; });
 }
 
+std::uint32_t WaitClockNow() {
+    return t_clock != nullptr ? t_clock->Now() : TickCount();
+}
+
 bool WaitWhile(const std::function<bool()>& pending, std::uint32_t limitMs) {
     const UnmeteredWait unmetered;
     if (t_clock != nullptr) return SteppedWait(*t_clock, pending, limitMs);

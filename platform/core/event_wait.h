@@ -12,4 +12,8 @@ namespace platform {
 // Returns true when `pending` turned false, false on the time limit.
 bool WaitWhile(const std::function<bool()>& pending, std::uint32_t limitMs);
 
+// The time in ms on the clock that WaitWhile measures its limits with: the thread's stepped clock
+// where one is active (wait_clock.h), else the tick count.
+std::uint32_t WaitClockNow();
+
 }  // namespace platform

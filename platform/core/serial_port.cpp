@@ -15,7 +15,6 @@
 
 #include "platform/core/event_wait.h"
 #include "platform/core/tick_count.h"
-#include "platform/core/wait_clock.h"
 
 Q_LOGGING_CATEGORY(lcSerial, "platform.serial")
 
@@ -72,15 +71,11 @@ SerialOpenResult CheckSerialPort(const std::string& path) {
 
 bool WaitForSerialPort(const std::string& path, std::uint32_t limitMs,
                        const std::function<bool()>& keepWaiting) {
-    const auto now = [] {
-        const SteppedWaitClock* clock = SteppedWaitClock::Active();
-        return clock != nullptr ? clock->Now() : TickCount();
-    };
     const auto goOn = [&keepWaiting] { return !keepWaiting || keepWaiting(); };
-    const std::uint32_t start = now();
+    const std::uint32_t start = WaitClockNow();
     for (;;) {
         if (CheckSerialPort(path) == SerialOpenResult::kOk) return true;
-        const std::uint32_t elapsed = now() - start;
+        const std::uint32_t elapsed = WaitClockNow() - start;
         if (!goOn() || elapsed >= limitMs) return false;
         WaitWhile(goOn, std::min(kSerialPortReturnPollMs, limitMs - elapsed));
     }
